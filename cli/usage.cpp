@@ -1,0 +1,10 @@
+// The one-line usage message, for any command line the program does not understand.
+#include <stdio.h>
+
+#include "cli/cli.h"
+
+int usage()
+{
+    fprintf(stderr, "usage: vantorix_cli list\n");
+    return 2;
+}

@@ -1,0 +1,31 @@
+// The compiled-in payload: every file the installer writes or shows, and the pictures made from it.
+#pragma once
+#include <stdint.h>
+#include <FL/Fl_RGB_Image.H>
+
+// Three parallel tables, one row per entry, generated at build time from the payload list.
+// Contents carry no terminator: every reader bounds itself by payload_size.
+extern const int PAYLOAD_COUNT;
+extern const char *const payload_name[];
+extern const uint32_t payload_size[];
+extern const unsigned char *const payload_data[];
+
+int payload_find(const char *name);
+const char *supported_version_list();
+
+// An image decoded from one PNG entry of the payload; empty (0x0) when there is none.
+class png_image : public Fl_RGB_Image {
+public:
+    explicit png_image(int index);
+    explicit png_image(const char *name);
+    ~png_image();
+
+    struct memory_reader {
+        const unsigned char *position;
+        const unsigned char *end;
+    };
+
+private:
+    memory_reader reader;
+    void load_png_entry(int index);
+};
