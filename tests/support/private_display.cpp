@@ -1,4 +1,5 @@
 // Starting Xvfb with -displayfd: the server picks a free display and says which once it is ready.
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -39,11 +40,14 @@ int start_private_display()
         if (getppid() != parent)
             _exit(1);
         close(ready[0]);
+        // Xvfb reports every display number it finds taken; only its failure matters here.
+        int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            dup2(quiet, 2);
         char fd[16];
         snprintf(fd, sizeof fd, "%d", ready[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp",
                "-noreset", (char *)NULL);
-        perror("Xvfb");
         _exit(127);
     }
     close(ready[1]);
