@@ -3,11 +3,12 @@
 //   vantorix_xwindow close <window id>             asks it to close, as the title bar's button does
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
+
+#include "tools/png_file.h"
 
 static int mask_shift(unsigned long mask)
 {
@@ -24,32 +25,6 @@ static unsigned char channel(unsigned long pixel, unsigned long mask)
     unsigned long value = (pixel & mask) >> mask_shift(mask);
     unsigned long top = mask >> mask_shift(mask);
     return (unsigned char)(top == 0 ? 0 : value * 255 / top);
-}
-
-static int write_png(const char *path, int width, int height, const std::vector<unsigned char> &rgb)
-{
-    FILE *file = fopen(path, "wb");
-    if (file == NULL) {
-        perror(path);
-        return 1;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
-    png_infop info = png ? png_create_info_struct(png) : NULL;
-    if (info == NULL || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : NULL);
-        fclose(file);
-        fprintf(stderr, "%s: cannot write PNG\n", path);
-        return 1;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; y++)
-        png_write_row(png, (png_const_bytep)&rgb[(size_t)y * width * 3]);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return fclose(file) == 0 ? 0 : 1;
 }
 
 static int shot(Display *display, Window window, const char *path)
@@ -71,7 +46,7 @@ static int shot(Display *display, Window window, const char *path)
             out[1] = channel(pixel, image->green_mask);
             out[2] = channel(pixel, image->blue_mask);
         }
-    int status = write_png(path, image->width, image->height, rgb);
+    int status = write_rgb_png(path, image->width, image->height, rgb.data()) == 0 ? 0 : 1;
     XDestroyImage(image);
     return status;
 }
