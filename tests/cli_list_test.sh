@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# `vantorix_cli list` against the payload list and the source files: names, sizes and cksums.
+# Usage: cli_list_test.sh <vantorix_cli> <payload list>
+set -u
+cli=$1
+list=$2
+folder=$(dirname "$list")
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+expected=$(
+    index=0
+    while IFS=$'\t' read -r name source; do
+        case $name in ''|'#'*) continue ;; esac
+        [ "${source:0:1}" = / ] || source=$folder/$source
+        read -r sum size _ < <(cksum <"$source")
+        printf '%d\t%d\t%d\t%s\n' "$index" "$size" "$sum" "$name"
+        index=$((index + 1))
+    done <"$list"
+)
+actual=$("$cli" list)
+[ $? = 0 ] || fail "list did not exit with 0"
+[ "$actual" = "$expected" ] || { fail "list differs from the payload list"; diff <(echo "$expected") <(echo "$actual") | head; }
+
+for arguments in "" "lsit" "list extra" "--help"; do
+    # shellcheck disable=SC2086
+    "$cli" $arguments >/dev/null 2>"${TMPDIR:-/tmp}/cli_usage.$$"
+    status=$?
+    [ "$status" = 2 ] || fail "'$arguments': exit status $status, not 2"
+    [ "$(cat "${TMPDIR:-/tmp}/cli_usage.$$")" = "usage: vantorix_cli list" ] || fail "'$arguments': no usage line"
+done
+rm -f "${TMPDIR:-/tmp}/cli_usage.$$"
+[ "$failures" = 0 ] && echo "cli list: all checks passed"
+exit $((failures > 0))
