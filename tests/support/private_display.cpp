@@ -11,10 +11,12 @@
 #include "tests/support/private_display.h"
 
 static pid_t server_pid;
+static pid_t owner_pid;
 
+// Death tests fork and exit: only the process that started the server stops it.
 static void stop_private_display()
 {
-    if (server_pid > 0) {
+    if (server_pid > 0 && getpid() == owner_pid) {
         kill(server_pid, SIGTERM);
         waitpid(server_pid, NULL, 0);
         server_pid = 0;
@@ -29,6 +31,7 @@ int start_private_display()
         return -1;
     }
     pid_t parent = getpid();
+    owner_pid = parent;
     server_pid = fork();
     if (server_pid < 0) {
         perror("fork");
