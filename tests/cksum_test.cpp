@@ -2,10 +2,46 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 #include <string>
 
 #include "recognize/recognize.h"
+
+static std::string pseudo_random_bytes(size_t count, unsigned seed)
+{
+    std::string bytes(count, '\0');
+    for (size_t i = 0; i < count; i++) {
+        seed = seed * 1103515245u + 12345u;
+        bytes[i] = (char)(seed >> 16);
+    }
+    return bytes;
+}
+
+// Lengths chosen for the number of length bytes the final step feeds: none, 1, 2, 3 and 4.
+// The sums are what the cksum utility prints for these bytes (checked again below where it exists).
+struct known_sum {
+    size_t length;
+    uint32_t sum;
+};
+static const known_sum known_sums[] = {
+    {0, 4294967295u},     {1, 1438112473u},     {255, 819265488u},    {256, 314751788u},
+    {40000, 2605455275u}, {65535, 372496224u},  {65536, 2436123970u}, {16777216, 454531689u},
+};
+
+static uint32_t our_cksum(const std::string &bytes)
+{
+    return cksum_final(cksum_add(0, (const unsigned char *)bytes.data(), bytes.size()), (uint32_t)bytes.size());
+}
+
+TEST(cksum, gives_the_utility_sums)
+{
+    for (const known_sum &known : known_sums) {
+        SCOPED_TRACE(known.length);
+        EXPECT_EQ(known.sum, our_cksum(pseudo_random_bytes(known.length, 7)));
+    }
+}
+
+#ifndef _WIN32
+#include <unistd.h>
 
 static uint32_t utility_cksum(const std::string &bytes)
 {
@@ -22,32 +58,14 @@ static uint32_t utility_cksum(const std::string &bytes)
     return (uint32_t)sum;
 }
 
-static std::string pseudo_random_bytes(size_t count, unsigned seed)
+TEST(cksum, known_sums_are_the_cksum_utility_s)
 {
-    std::string bytes(count, '\0');
-    for (size_t i = 0; i < count; i++) {
-        seed = seed * 1103515245u + 12345u;
-        bytes[i] = (char)(seed >> 16);
-    }
-    return bytes;
-}
-
-TEST(cksum, agrees_with_the_cksum_utility)
-{
-    // Lengths chosen for the number of length bytes the final step feeds: none, 1, 2, 3 and 4.
-    const size_t lengths[] = {0, 1, 255, 256, 40000, 65535, 65536, 16777216};
-    for (size_t length : lengths) {
-        SCOPED_TRACE(length);
-        std::string bytes = pseudo_random_bytes(length, 7);
-        uint32_t sum = cksum_final(cksum_add(0, (const unsigned char *)bytes.data(), length), (uint32_t)length);
-        EXPECT_EQ(utility_cksum(bytes), sum);
+    for (const known_sum &known : known_sums) {
+        SCOPED_TRACE(known.length);
+        EXPECT_EQ(known.sum, utility_cksum(pseudo_random_bytes(known.length, 7)));
     }
 }
-
-TEST(cksum, of_nothing_is_all_ones)
-{
-    EXPECT_EQ(4294967295u, cksum_final(0, 0));
-}
+#endif
 
 TEST(cksum, fed_in_pieces_equals_fed_at_once)
 {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # `vantorix_cli list` against the payload list and the source files: names, sizes and cksums.
-# Usage: cli_list_test.sh <vantorix_cli> <payload list>
+# Usage: cli_list_test.sh <payload list> <command that runs vantorix_cli...>
 set -u
-cli=$1
-list=$2
+list=$1
+shift
+cli=("$@")
 folder=$(dirname "$list")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -18,16 +19,17 @@ expected=$(
         index=$((index + 1))
     done <"$list"
 )
-actual=$("$cli" list)
+# A Windows console program ends its lines with CR LF.
+actual=$(set -o pipefail; "${cli[@]}" list | tr -d '\r')
 [ $? = 0 ] || fail "list did not exit with 0"
 [ "$actual" = "$expected" ] || { fail "list differs from the payload list"; diff <(echo "$expected") <(echo "$actual") | head; }
 
 for arguments in "" "lsit" "list extra" "--help"; do
     # shellcheck disable=SC2086
-    "$cli" $arguments >/dev/null 2>"${TMPDIR:-/tmp}/cli_usage.$$"
+    "${cli[@]}" $arguments >/dev/null 2>"${TMPDIR:-/tmp}/cli_usage.$$"
     status=$?
     [ "$status" = 2 ] || fail "'$arguments': exit status $status, not 2"
-    [ "$(cat "${TMPDIR:-/tmp}/cli_usage.$$")" = "usage: vantorix_cli list" ] || fail "'$arguments': no usage line"
+    [ "$(tr -d '\r' <"${TMPDIR:-/tmp}/cli_usage.$$")" = "usage: vantorix_cli list" ] || fail "'$arguments': no usage line"
 done
 rm -f "${TMPDIR:-/tmp}/cli_usage.$$"
 [ "$failures" = 0 ] && echo "cli list: all checks passed"
