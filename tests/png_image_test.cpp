@@ -129,15 +129,20 @@ TEST(png_image, decodes_every_colour_type_and_bit_depth_to_the_expected_pixels)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         png_image image(c.name);
-        ASSERT_EQ(c.w, image.w());
-        ASSERT_EQ(c.h, image.h());
-        ASSERT_EQ(c.d, image.d());
+        EXPECT_EQ(c.w, image.w());
+        EXPECT_EQ(c.h, image.h());
+        EXPECT_EQ(c.d, image.d());
+        if (image.w() != c.w || image.h() != c.h || image.d() != c.d)
+            continue;
         std::vector<unsigned char> expected;
         if (c.reference == SECOND_DECODER) {
             expected = from_second_decoder(c.name, c.d);
         } else {
             const zoo_picture *written = zoo_picture_named(c.name);
-            ASSERT_NE(nullptr, written);
+            if (written == NULL) {
+                ADD_FAILURE() << "no written samples for " << c.name;
+                continue;
+            }
             expected = from_written_high_bytes(*written);
         }
         std::vector<unsigned char> pixels = decoded_pixels(image);
