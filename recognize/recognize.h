@@ -1,9 +1,35 @@
-// Recognising a supported Arduino release in a folder, and the checksum its tests use.
+// Recognising a supported Arduino release in a folder, where things go in it, and the checksum.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+
+// The recognised release's payload directory, for example "0022"; empty when none is.
+// Written only by detect_version.
+extern char version_prefix[64];
+extern int version_prefix_len;
+
+// Tries the payload's releases in order on the folder ("/" separators, ending in "/" or empty).
+// Returns 1 and sets version_prefix to the first release whose recognition file the folder
+// satisfies; else clears it and returns 0.
+int detect_version(const char *folder);
+
+// 1 when every test of the recognition file at payload index passes for the folder, else 0.
+int criteria_satisfied(const char *folder, int index);
+
+// True when the name begins with version_prefix.
+bool has_version_prefix(const char *name);
 
 // The POSIX cksum: feed bytes with cksum_add from a running value of 0,
 // then cksum_final with the total length gives the utility's first number.
 uint32_t cksum_add(uint32_t value, const unsigned char *bytes, size_t count);
 uint32_t cksum_final(uint32_t value, uint32_t length);
+
+// Copies at most size - 1 characters of source and terminates, unless size is 0.
+// Returns the position of the terminator.
+char *copy_limited(char *destination, unsigned size, const char *source);
+
+// The value of a location key for the recognised release, in a static buffer; null when none.
+const char *location_value(const char *key);
+
+// The two strings joined, in a static 4096-byte buffer.
+const char *concat_static(const char *first, const char *second);
