@@ -8,8 +8,6 @@ if(VANTORIX_WINDOWS_DEPS)
     # No GoogleTest for MinGW comes packaged; build Debian's sources of it for the target.
     set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-    add_library(GTest::gtest ALIAS gtest)
-    add_library(GTest::gtest_main ALIAS gtest_main)
   endif()
   return()
 endif()
