@@ -15,19 +15,35 @@
 #include <FL/Fl_Wizard.H>
 #include <FL/fl_draw.H>
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 #include <typeinfo>
 
 #include "driver/driver.h"
 #include "payload/payload.h"
+#include "tests/support/temp_folder.h"
 #include "ui/ui.h"
+
+// The folder page starts in the documents folder: here an empty home of the test's own,
+// which is no Arduino folder, so the page's Next starts inactive.
+static temp_folder *empty_home;
 
 class main_window_test : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (main_window == NULL)
-            build_main_window();
+        if (main_window != NULL)
+            return;
+        empty_home = new temp_folder;
+        setenv("HOME", empty_home->path().c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        build_main_window();
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete empty_home;
+        empty_home = NULL;
     }
 };
 
@@ -77,7 +93,7 @@ static std::vector<widget_row> expected_widgets()
         {&welcome_page, 5, BOX, 323, 48, MEASURED, MEASURED, "Version 0.97", ACTIVE, NULL},
         {&welcome_page, 6, BOX, 162, 76, 320, 113, NULL, ACTIVE, NULL},
         {&welcome_page, 7, BOX, 323, 196, MEASURED, MEASURED, "for Arduino", ACTIVE, NULL},
-        {&welcome_page, 8, BOX, 323, 212, MEASURED, MEASURED, "0022, 1.0-beta4", ACTIVE, NULL},
+        {&welcome_page, 8, BOX, 323, 212, MEASURED, MEASURED, "0022, 1.0-beta4, 1.8.19", ACTIVE, NULL},
         {&welcome_page, 9, BOX, 176, 244, 292, 130,
          "This installer adds files to your Arduino software so you can build and run sketches on Zorbel.", ACTIVE, NULL},
         {&welcome_page, 10, BUTTON, 160, 323, 90, 26, "Back", INACTIVE, back_callback},
@@ -229,7 +245,7 @@ TEST_F(main_window_test, label_boxes_are_sized_by_their_text)
         {&no_box, &welcome_page, 4, 323, FL_HELVETICA_BOLD, 30, 1, "Vantorix"},
         {&no_box, &welcome_page, 5, 323, FL_HELVETICA, 12, 1, "Version 0.97"},
         {&no_box, &welcome_page, 7, 323, FL_HELVETICA, 12, 1, "for Arduino"},
-        {&no_box, &welcome_page, 8, 323, FL_HELVETICA, 12, 1, "0022, 1.0-beta4"},
+        {&no_box, &welcome_page, 8, 323, FL_HELVETICA, 12, 1, "0022, 1.0-beta4, 1.8.19"},
         {&no_box, &driver_page, 1, 10, FL_HELVETICA_BOLD, 16, 0, "Virtual Serial Driver"},
         {&no_box, &driver_page, 2, 16, FL_HELVETICA, 16, 0, "Install support for USB Serial"},
         {&no_box, &finished_page, 2, 10, FL_HELVETICA_BOLD, 16, 0, "Finished"},

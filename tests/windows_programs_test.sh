@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The Windows programs are single files: they import Windows' own DLLs and nothing else,
-# and the installer is a GUI program.
-# Usage: windows_imports_test.sh <objdump> <vantorix_installer.exe> <vantorix_cli.exe>
+# The Windows programs are single files: they import Windows' own DLLs and nothing else, the
+# installer is a GUI program, and both carry the manifest that keeps Windows from elevating them.
+# Usage: windows_programs_test.sh <objdump> <vantorix_installer.exe> <vantorix_cli.exe>
 set -u
 objdump=$1
 installer=$2
@@ -16,6 +16,7 @@ for program in "$installer" "$cli"; do
     for dll in $imports; do
         [[ $dll =~ $system_dlls ]] || fail "$program imports $dll"
     done
+    grep -q 'requestedExecutionLevel level="asInvoker"' "$program" || fail "$program has no asInvoker manifest"
 done
 
 headers=$("$objdump" -p "$installer")
@@ -23,5 +24,5 @@ grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || fail "the installer is not a
 grep -q 'Subsystem.*(Windows CUI)' < <("$objdump" -p "$cli") || fail "the command line program is not a console program"
 format=$("$objdump" -f "$installer" | sed -n 's/.*file format //p')
 echo "installer: $format; imports: $("$objdump" -p "$installer" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')"
-[ "$failures" = 0 ] && echo "windows imports: all checks passed"
+[ "$failures" = 0 ] && echo "windows programs: all checks passed"
 exit $((failures > 0))
