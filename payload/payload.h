@@ -13,6 +13,11 @@ extern const unsigned char *const payload_data[];
 int payload_find(const char *name);
 const char *supported_version_list();
 
+// The text right after prefix when text begins with the whole prefix, else null.
+const char *skip_prefix(const char *text, const char *prefix);
+// True when text ends with the whole suffix.
+bool has_suffix(const char *text, const char *suffix);
+
 // An image decoded from one PNG entry of the payload; empty (0x0) when there is none.
 class png_image : public Fl_RGB_Image {
 public:
