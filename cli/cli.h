@@ -3,6 +3,13 @@
 
 // Each command takes the arguments after its name and returns the process exit status.
 int list_command(int argc, char **argv);
+int detect_command(int argc, char **argv);
+int locate_command(int argc, char **argv);
+int install_command(int argc, char **argv);
+
+// Copies a folder argument into folder, adding the closing "/" when it is missing.
+// Returns 0, or -1 after a message on stderr when the result would exceed 259 characters.
+int folder_argument(const char *text, char folder[260]);
 
 // Prints the one-line usage to stderr; returns the exit status for a wrong command line.
 int usage();

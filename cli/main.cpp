@@ -1,4 +1,4 @@
-// vantorix_cli: checks a build's payload and, later, installs without the window.
+// vantorix_cli: checks a build's payload and installs without the window.
 #include <stdio.h>
 #include <string.h>
 
@@ -8,5 +8,11 @@ int main(int argc, char **argv)
 {
     if (argc >= 2 && strcmp(argv[1], "list") == 0)
         return list_command(argc - 2, argv + 2);
+    if (argc >= 2 && strcmp(argv[1], "detect") == 0)
+        return detect_command(argc - 2, argv + 2);
+    if (argc >= 2 && strcmp(argv[1], "locate") == 0)
+        return locate_command(argc - 2, argv + 2);
+    if (argc >= 2 && strcmp(argv[1], "install") == 0)
+        return install_command(argc - 2, argv + 2);
     return usage();
 }

@@ -5,6 +5,7 @@
 
 int usage()
 {
-    fprintf(stderr, "usage: vantorix_cli list\n");
+    fprintf(stderr, "usage: vantorix_cli list | detect <folder> | locate <folder> <KEY>"
+                    " | install <folder> [--libraries=all|none|NAME,...]\n");
     return 2;
 }

@@ -55,21 +55,26 @@ expect 1 "" 'no location "" for Arduino 0022' locate "$work/0022" ""
 expect 1 "" "$not_arduino" locate "$work/plain" BOARDS_SUBDIR
 
 # The folder with its closing "/" may have 259 characters, not one more.
-long=$work/1.8.19
-deep=$long
+deep=$work/1.8.19
 while [ ${#deep} -lt 240 ]; do deep=$deep/d; done
 deep=$deep/$(printf '%*s' $((258 - ${#deep} - 1)) '' | tr ' ' x)
 [ ${#deep} = 258 ] || fail "the long folder name has ${#deep} characters, not 258"
-"${maker[@]}" 1.8.19 "$deep" || fail "cannot make the fixture in the long folder"
-expect 0 1.8.19 "" detect "$deep"
-expect 0 1.8.19 "" detect "$deep/"
+case "${cli[*]}" in
+    *.exe*)
+        # Below a folder this long, Windows' paths pass its 260 characters: only the bound is checked.
+        expect 1 "" "$not_arduino" detect "$deep" ;;
+    *)
+        "${maker[@]}" 1.8.19 "$deep" || fail "cannot make the fixture in the long folder"
+        expect 0 1.8.19 "" detect "$deep"
+        expect 0 1.8.19 "" detect "$deep/" ;;
+esac
 too_long='folder name too long: at most 259 characters with the closing "/"'
 expect 1 "" "$too_long" detect "${deep}y"
 expect 1 "" "$too_long" locate "${deep}y" BOARDS_SUBDIR
 
 for arguments in "detect" "detect a b" "locate" "locate a" "locate a b c"; do
     # shellcheck disable=SC2086
-    expect 2 "" "usage: vantorix_cli list | detect <folder> | locate <folder> <KEY>" $arguments
+    expect 2 "" "usage: vantorix_cli list | detect <folder> | locate <folder> <KEY> | install <folder> [--libraries=all|none|NAME,...]" $arguments
 done
 
 [ "$failures" = 0 ] && echo "cli detect and locate: all checks passed"

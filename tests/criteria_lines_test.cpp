@@ -1,6 +1,7 @@
 // Recognition files line by line: what each kind of line tests, and the lines that must fail.
-#include <gtest/gtest.h>
+#include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string.h>
 #include <zip.h>
 

@@ -89,8 +89,9 @@ TEST_F(debian_arduino, every_location_of_the_copy_lies_inside_it)
         SCOPED_TRACE(testing::Message() << key << " " << value);
         std::string path = copy;
         for (const char *c = value; *c; c++) {
-            if (*c == '/')
+            if (*c == '/') {
                 EXPECT_FALSE(fs::is_symlink(fs::path(path))) << path;
+            }
             path += *c;
         }
         EXPECT_FALSE(fs::is_symlink(fs::path(path))) << path;

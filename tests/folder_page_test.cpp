@@ -46,11 +46,23 @@ struct page_state {
     lines listing;
 };
 
+// What a menu item shows: FLTK draws "&&" as "&" and takes a single "&" as a shortcut mark.
+static std::string shown(const char *text)
+{
+    std::string out;
+    for (const char *p = text; *p != '\0'; p++) {
+        if (*p == '&' && p[1] != '\0')
+            p++;
+        out += *p;
+    }
+    return out;
+}
+
 static lines menu_texts()
 {
     lines texts;
     for (int i = 0; i < path_choice->size() - 1; i++)
-        texts.push_back(path_choice->menu()[i].text);
+        texts.push_back(shown(path_choice->menu()[i].text));
     return texts;
 }
 
@@ -132,7 +144,7 @@ static void pick(const std::string &text)
 {
     const Fl_Menu_Item *item = NULL;
     for (int i = 0; i < path_choice->size() - 1; i++)
-        if (text == path_choice->menu()[i].text)
+        if (text == shown(path_choice->menu()[i].text))
             item = &path_choice->menu()[i];
     ASSERT_NE(nullptr, item) << "no item " << text;
     path_choice->picked(item);
@@ -279,7 +291,7 @@ TEST_F(folder_page_test, picking_a_path_lists_it_and_keeps_the_menu)
         EXPECT_EQ(c.listing, listing());
         EXPECT_EQ(c.next_active, folder_next_button->active() != 0);
         EXPECT_EQ(menu, menu_texts());
-        EXPECT_EQ(c.item, path_choice->text());
+        EXPECT_EQ(c.item, shown(path_choice->text()));
     }
 }
 

@@ -10,6 +10,10 @@ pictures=$3
 shift 3
 installer=("$@")
 mkdir -p "$shots"
+# The folder page starts in the user's documents folder: give the program a home of the test's own.
+HOME=$(mktemp -d)
+export HOME XDG_CONFIG_HOME=$HOME/.config
+trap 'rm -rf "$HOME"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

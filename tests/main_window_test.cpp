@@ -82,8 +82,37 @@ static const widget_row header_rows(Fl_Group **page, const char *title, const ch
     return rows[row];
 }
 
+// The details column shows the payload's first library at start, laid out by its picture's
+// height; without libraries it shows no name, no picture and an empty description.
+struct first_library {
+    std::string name, description;
+    int picture_h;
+};
+
+static first_library payload_first_library()
+{
+    first_library first = {"", "", 0};
+    for (int i = 0; i < PAYLOAD_COUNT && first.name.empty(); i++) {
+        const char *rest = skip_prefix(payload_name[i], "libraries/");
+        const char *slash = rest != NULL ? strchr(rest, '/') : NULL;
+        if (slash != NULL && slash > rest && slash - rest <= 255)
+            first.name.assign(rest, slash);
+    }
+    if (first.name.empty())
+        return first;
+    first.picture_h = png_image(("libraries/" + first.name + ".png").c_str()).h();
+    int text = payload_find(("libraries/" + first.name + ".txt").c_str());
+    if (text >= 0) {
+        first.description.assign((const char *)payload_data[text], payload_size[text] < 1023 ? payload_size[text] : 1023);
+        first.description.resize(strlen(first.description.c_str()));
+    }
+    return first;
+}
+
 static std::vector<widget_row> expected_widgets()
 {
+    static const first_library first = payload_first_library();
+    const int h = first.picture_h;
     std::vector<widget_row> rows = {
         {&welcome_page, 0, BOX, 0, 0, 144, 312, NULL, ACTIVE, NULL},
         {&welcome_page, 1, BOX, 144, 0, 356, 312, NULL, ACTIVE, NULL},
@@ -115,13 +144,13 @@ static std::vector<widget_row> expected_widgets()
         {&folder_page, 9, BUTTON, 390, 323, 90, 26, "Cancel", ACTIVE, exit_callback},
         {&folder_page, 10, BUTTON, 260, 323, 90, 26, "Next", INACTIVE, next_callback},
 
-        {&libraries_page, 5, &typeid(Fl_Check_Browser), 16, 100, 200, 180, NULL, ACTIVE, NULL},
-        {&libraries_page, 6, &typeid(Fl_Round_Button), 36, 74, 70, 16, "All", ACTIVE, NULL},
-        {&libraries_page, 7, &typeid(Fl_Round_Button), 120, 74, 90, 16, "None", ACTIVE, NULL},
-        {&libraries_page, 8, BOX, 236, 72, 244, 20, NULL, ACTIVE, NULL},
-        {&libraries_page, 9, BOX, 236, 100, 244, 64, NULL, ACTIVE, NULL},
-        {&libraries_page, 10, BOX, 236, 164, 244, 8, NULL, ACTIVE, NULL},
-        {&libraries_page, 11, BOX, 236, 172, 244, 120, NULL, ACTIVE, NULL},
+        {&libraries_page, 5, &typeid(Fl_Check_Browser), 16, 100, 200, 180, NULL, ACTIVE, library_browser_callback},
+        {&libraries_page, 6, &typeid(Fl_Round_Button), 36, 74, 70, 16, "All", ACTIVE, libraries_all_callback},
+        {&libraries_page, 7, &typeid(Fl_Round_Button), 120, 74, 90, 16, "None", ACTIVE, libraries_none_callback},
+        {&libraries_page, 8, BOX, 236, 72, 244, 20, first.name.empty() ? NULL : first.name.c_str(), ACTIVE, NULL},
+        {&libraries_page, 9, BOX, 236, 100, 244, h, NULL, ACTIVE, NULL},
+        {&libraries_page, 10, BOX, 236, 100 + h, 244, 12, NULL, ACTIVE, NULL},
+        {&libraries_page, 11, BOX, 236, 112 + h, 244, h < 170 ? 170 - h : 0, first.description.c_str(), ACTIVE, NULL},
         {&libraries_page, 12, BOX, 4, 312, 492, 2, NULL, ACTIVE, NULL},
         {&libraries_page, 13, BUTTON, 160, 323, 90, 26, "Back", ACTIVE, back_callback},
         {&libraries_page, 14, BUTTON, 390, 323, 90, 26, "Cancel", ACTIVE, exit_callback},
@@ -298,7 +327,8 @@ TEST_F(main_window_test, pictures_and_looks_are_as_laid_out)
     EXPECT_EQ(149, (int)driver_message_box->align());
     EXPECT_EQ(wrapped, welcome_page->child(9)->align());
     EXPECT_EQ(wrapped, copy_message_box->align());
-    EXPECT_EQ(wrapped, library_description_box->align());
+    EXPECT_EQ(wrapped | FL_ALIGN_CLIP, library_description_box->align());
+    EXPECT_EQ(FL_ALIGN_CENTER | FL_ALIGN_CLIP, library_name_box->align());
     EXPECT_EQ(FL_WHITE, driver_message_box->color());
     EXPECT_EQ(FL_THIN_DOWN_BOX, driver_message_box->box());
     EXPECT_EQ(14, driver_message_box->labelsize());
@@ -313,6 +343,9 @@ TEST_F(main_window_test, pictures_and_looks_are_as_laid_out)
     EXPECT_EQ(0.0f, copy_progress->value());
     EXPECT_EQ(0, libraries_all_button->value());
     EXPECT_EQ(0, libraries_none_button->value());
+    EXPECT_EQ(FL_WHEN_CHANGED, library_browser->when());
+    EXPECT_EQ(0, library_browser->nchecked());
+    EXPECT_EQ(0, library_browser->value());
 }
 
 TEST_F(main_window_test, named_widgets_are_the_ones_on_the_pages)

@@ -10,6 +10,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/Fl_Wizard.H>
 
+#include "install/install.h"
 #include "payload/payload.h"
 #include "ui/ui.h"
 
@@ -144,16 +145,20 @@ static void build_folder_page()
 {
     folder_page = begin_page();
     page_header("Select Arduino Folder", "Choose Arduino location to install Vantorix");
+    start_in_default_folder();
     path_choice = new Fl_Choice(32, 75, 436, 30);
+    fill_path_choice();
     folder_browser = new Fl_File_Browser(32, 112, 436, 186);
     folder_browser->type(FL_HOLD_BROWSER);
     folder_browser->filetype(Fl_File_Browser::DIRECTORIES);
+    list_browser_dir();
+    folder_browser->callback(folder_browser_callback);
     footer_line();
     footer_button(back_x, "Back", back_callback);
     footer_button(cancel_x, "Cancel", exit_callback);
     folder_next_button = footer_button(next_x, "Next", next_callback);
-    // Only a recognised Arduino folder lets the user go on.
-    folder_next_button->deactivate();
+    // The documents folder itself may be the Arduino folder: then Next is usable at once.
+    test_arduino_dir();
     folder_page->end();
 }
 
@@ -162,14 +167,22 @@ static void build_libraries_page()
     libraries_page = begin_page();
     page_header("Libraries to Install", "Choose additional libraries install");
     library_browser = new Fl_Check_Browser(16, 100, 200, 180);
+    fill_library_browser();
+    library_browser->when(FL_WHEN_CHANGED);
+    library_browser->callback(library_browser_callback);
     libraries_all_button = new Fl_Round_Button(36, 74, 70, 16, "All");
+    libraries_all_button->callback(libraries_all_callback);
     libraries_none_button = new Fl_Round_Button(120, 74, 90, 16, "None");
+    libraries_none_button->callback(libraries_none_callback);
+    // Long names and descriptions are cut at their boxes instead of running over the buttons.
     library_name_box = plain_box(236, 72, 244, 20, FL_NO_BOX);
     library_name_box->labelsize(16);
+    library_name_box->align(FL_ALIGN_CENTER | FL_ALIGN_CLIP);
     library_picture_box = plain_box(236, 100, 244, 64, FL_NO_BOX);
     library_spacer_box = plain_box(236, 164, 244, 8, FL_NO_BOX);
     library_description_box = plain_box(236, 172, 244, 120, FL_NO_BOX);
-    library_description_box->align(wrapped_text);
+    library_description_box->align(wrapped_text | FL_ALIGN_CLIP);
+    show_library_details(0);
     footer_line();
     footer_button(back_x, "Back", back_callback);
     footer_button(cancel_x, "Cancel", exit_callback);
@@ -197,7 +210,7 @@ static void build_copy_page()
     copy_message_box->labelsize(12);
     copy_message_box->align(wrapped_text);
     copy_back_button = footer_button(back_x, "Back", back_callback);
-    install_button = footer_button(next_x, "Install", NULL);
+    install_button = footer_button(next_x, "Install", start_install);
     copy_cancel_button = footer_button(cancel_x, "Cancel", exit_callback);
     copy_page->end();
 }

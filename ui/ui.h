@@ -31,9 +31,19 @@ extern Fl_Choice *path_choice;
 extern Fl_File_Browser *folder_browser;
 extern Fl_Button *folder_next_button;
 
+// The folder that folder_browser lists, and the one selected: the install target.
+// "/" separators, ending in "/" unless empty; empty browser_dir lists the drives.
+enum { FOLDER_PATH_SIZE = 261 };
+extern char browser_dir[FOLDER_PATH_SIZE];
+extern char arduino_dir[FOLDER_PATH_SIZE];
+
 extern Fl_Check_Browser *library_browser;
 extern Fl_Round_Button *libraries_all_button, *libraries_none_button;
 extern Fl_Box *library_name_box, *library_picture_box, *library_spacer_box, *library_description_box;
+
+// The line find_library found last (that line's own text, valid as long as the line), or null and 0.
+extern const char *found_library_text;
+extern int found_library_line;
 
 extern Fl_Box *copy_status_label, *copy_message_box;
 extern Fl_Progress *copy_progress;
@@ -45,6 +55,45 @@ void build_main_window();
 // A box exactly as large as its text in the given font; centred on x when centred is 1.
 // The text becomes the label as it is, without a copy.
 Fl_Box *make_label(int x, int y, Fl_Font font, int size, int centred, const char *text);
+
+// The start folder, in a static buffer: the documents folder with "/" separators and a
+// trailing "/", or the platform's fallback when there is none.
+const char *default_folder();
+
+// browser_dir becomes default_folder(), and arduino_dir browser_dir.
+void start_in_default_folder();
+
+// Cuts the last folder off a path: "C:/a/b/" gives "C:/a/", "C:/" gives "".
+void parent_dir(char *path);
+
+// Appends as much of text as fits in a buffer of size bytes, kept terminated;
+// does nothing when either is null.
+void append_limited(char *buffer, int size, const char *text);
+
+// path_choice lists browser_dir, each of its parents, then "[All Drives]", and shows the first.
+void fill_path_choice();
+
+// folder_browser lists browser_dir's subfolders.
+void list_browser_dir();
+
+// Next on the folder page is usable exactly while arduino_dir is a recognised Arduino folder.
+void test_arduino_dir();
+
+void folder_browser_callback(Fl_Widget *, void *);
+void path_choice_callback(Fl_Widget *, void *);
+
+// library_browser gets one unchecked line per library directory of the payload, in payload order.
+void fill_library_browser();
+
+// The 1-based line of a library, or 0 when no line has that name.
+int find_library(const char *name);
+
+// Shows the name, picture and description of the line at a 0-based index; none for -1.
+void show_library_details(int index);
+
+void library_browser_callback(Fl_Widget *, void *);
+void libraries_all_callback(Fl_Widget *, void *);
+void libraries_none_callback(Fl_Widget *, void *);
 
 void back_callback(Fl_Widget *, void *);
 void next_callback(Fl_Widget *, void *);

@@ -1,0 +1,20 @@
+// "detect <folder>": the supported release that the folder holds, as its payload directory's name.
+#include <stdio.h>
+
+#include "cli/cli.h"
+#include "recognize/recognize.h"
+
+int detect_command(int argc, char **argv)
+{
+    if (argc != 1)
+        return usage();
+    char folder[260];
+    if (folder_argument(argv[0], folder) != 0)
+        return 1;
+    if (!detect_version(folder)) {
+        fprintf(stderr, "not a supported Arduino folder\n");
+        return 1;
+    }
+    printf("%s\n", version_prefix);
+    return fflush(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,20 @@
+// A folder from the command line, in the form recognition takes: ending in "/" unless empty.
+#include <stdio.h>
+#include <string.h>
+
+#include "cli/cli.h"
+
+int folder_argument(const char *text, char folder[260])
+{
+    size_t length = strlen(text);
+    bool needs_slash = length > 0 && text[length - 1] != '/';
+    if (length + (needs_slash ? 1 : 0) > 259) {
+        fprintf(stderr, "folder name too long: at most 259 characters with the closing \"/\"\n");
+        return -1;
+    }
+    memcpy(folder, text, length);
+    if (needs_slash)
+        folder[length++] = '/';
+    folder[length] = '\0';
+    return 0;
+}

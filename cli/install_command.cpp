@@ -1,0 +1,133 @@
+// "install <folder> [--libraries=all|none|NAME,...]": the install run without the window.
+#include <stdio.h>
+#include <string.h>
+
+#include "cli/cli.h"
+#include "install/install.h"
+#include "payload/payload.h"
+#include "platform/file_system.h"
+#include "recognize/recognize.h"
+
+// The --libraries value: "all", "none" or names separated by ","; none, as the page starts unchecked.
+static const char *chosen_libraries = "none";
+
+// Whether one of the ","-separated items of list is the name of that length.
+static bool listed(const char *list, const char *name, size_t length)
+{
+    for (const char *item = list;; item++) {
+        const char *comma = strchr(item, ',');
+        size_t item_length = comma != NULL ? (size_t)(comma - item) : strlen(item);
+        if (item_length == length && memcmp(item, name, length) == 0)
+            return true;
+        if (comma == NULL)
+            return false;
+        item = comma;
+    }
+}
+
+bool library_selected(const char *name)
+{
+    if (strcmp(chosen_libraries, "all") == 0)
+        return true;
+    if (strcmp(chosen_libraries, "none") == 0)
+        return false;
+    return listed(chosen_libraries, name, strlen(name));
+}
+
+// The optional library of entry index when no earlier entry belongs to it, else false.
+static bool first_entry_of_library(int index, char library[256])
+{
+    if (!optional_library_of(payload_name[index], library))
+        return false;
+    char earlier[256];
+    for (int i = 0; i < index; i++)
+        if (optional_library_of(payload_name[i], earlier) && strcmp(earlier, library) == 0)
+            return false;
+    return true;
+}
+
+static bool payload_has_library(const char *name, size_t length)
+{
+    char library[256];
+    for (int i = 0; i < PAYLOAD_COUNT; i++)
+        if (optional_library_of(payload_name[i], library) && strlen(library) == length &&
+            memcmp(library, name, length) == 0)
+            return true;
+    return false;
+}
+
+static void print_payload_libraries()
+{
+    char library[256];
+    int count = 0;
+    for (int i = 0; i < PAYLOAD_COUNT; i++)
+        if (first_entry_of_library(i, library))
+            fprintf(stderr, "%s%s", count++ == 0 ? " (the payload's libraries: " : ", ", library);
+    fputs(count == 0 ? " (the payload has no optional libraries)\n" : ")\n", stderr);
+}
+
+// Every name asked for must be one of the payload's libraries, before anything is written.
+static int check_chosen_libraries()
+{
+    if (strcmp(chosen_libraries, "all") == 0 || strcmp(chosen_libraries, "none") == 0)
+        return 0;
+    for (const char *item = chosen_libraries;; item++) {
+        const char *comma = strchr(item, ',');
+        size_t length = comma != NULL ? (size_t)(comma - item) : strlen(item);
+        if (!payload_has_library(item, length)) {
+            fprintf(stderr, "unknown library \"%.*s\"", (int)length, item);
+            print_payload_libraries();
+            return -1;
+        }
+        if (comma == NULL)
+            return 0;
+        item = comma;
+    }
+}
+
+int install_command(int argc, char **argv)
+{
+    const char *folder_text = NULL;
+    bool libraries_given = false;
+    for (int i = 0; i < argc; i++) {
+        const char *value = skip_prefix(argv[i], "--libraries=");
+        if (value != NULL && !libraries_given) {
+            chosen_libraries = value;
+            libraries_given = true;
+        } else if (value == NULL && folder_text == NULL && skip_prefix(argv[i], "--") == NULL) {
+            folder_text = argv[i];
+        } else {
+            return usage();
+        }
+    }
+    if (folder_text == NULL)
+        return usage();
+    char folder[260];
+    if (folder_argument(folder_text, folder) != 0 || check_chosen_libraries() != 0)
+        return 1;
+    if (!detect_version(folder)) {
+        fprintf(stderr, "not a supported Arduino folder\n");
+        return 1;
+    }
+
+    bool progress = stderr_is_terminal();
+    int written = 0, deleted = 0;
+    for (int i = 0; i < PAYLOAD_COUNT; i++) {
+        if (install_entry(folder, i) != 0) {
+            fprintf(stderr, "%s\n", error_text);
+            return 1;
+        }
+        if (entry_outcome == ENTRY_SKIPPED)
+            continue;
+        if (entry_outcome == ENTRY_WRITTEN)
+            written++;
+        else
+            deleted++;
+        if (progress)
+            fprintf(stderr, "%d/%d %s%s\n", i + 1, PAYLOAD_COUNT, payload_name[i],
+                    entry_outcome == ENTRY_DELETED ? " (its file removed)" : "");
+    }
+    printf("Arduino %s: %d entries written, %d deleted, %d skipped\n", version_prefix, written, deleted,
+           PAYLOAD_COUNT - written - deleted);
+    return fflush(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,13 @@
+// Whether a path names a directory: whether it opens for listing.
+#include <dirent.h>
+
+#include "install/install.h"
+
+bool dir_exists(const char *path)
+{
+    DIR *directory = opendir(path);
+    if (directory == NULL)
+        return false;
+    closedir(directory);
+    return true;
+}

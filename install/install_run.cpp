@@ -1,0 +1,76 @@
+// The copy page's install run: one payload entry per tick of a chain of one-shot timeouts, so
+// the window stays alive and shows each file's name and the progress between entries.
+#include <string.h>
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Progress.H>
+#include <FL/Fl_Wizard.H>
+
+#include "install/install.h"
+#include "payload/payload.h"
+#include "ui/ui.h"
+
+int install_pos;
+
+// A run's delays add up to one second, whatever the number of entries.
+static double step_delay()
+{
+    return 1.0 / PAYLOAD_COUNT;
+}
+
+static void show_progress()
+{
+    copy_progress->value((float)install_pos);
+    copy_progress->redraw();
+}
+
+// The status line and the message box have no box of their own: their old text must be
+// drawn over by what lies behind them.
+static void set_text(Fl_Box *box, const char *text)
+{
+    box->label(text);
+    box->redraw_label();
+}
+
+void start_install(Fl_Widget *, void *)
+{
+    install_button->deactivate();
+    copy_back_button->deactivate();
+    copy_cancel_button->deactivate();
+    install_pos = 0;
+    show_progress();
+    set_text(copy_status_label, "Files to be installed:");
+    Fl::add_timeout(0.01, install_step, NULL);
+}
+
+void install_step(void *)
+{
+    const char *name = payload_name[install_pos];
+    const char *slash = strrchr(name, '/');
+    set_text(copy_message_box, slash != NULL ? slash + 1 : name);
+    if (install_entry(arduino_dir, install_pos) < 0) {
+        Fl::add_timeout(0.1, show_install_error, NULL);
+        return;
+    }
+    install_pos++;
+    show_progress();
+    if (install_pos > PAYLOAD_COUNT - 1)
+        Fl::add_timeout(step_delay(), finish_install, NULL);
+    else
+        Fl::add_timeout(step_delay(), install_step, NULL);
+}
+
+void show_install_error(void *)
+{
+    copy_cancel_button->activate();
+    set_text(copy_status_label, "ERROR !!!");
+    set_text(copy_message_box, error_advice_text());
+}
+
+void finish_install(void *)
+{
+    setup_wizard->next();
+    copy_progress->value(0);
+    copy_progress->redraw();
+}

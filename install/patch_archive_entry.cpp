@@ -1,0 +1,47 @@
+// Putting one of the add-on's class files into the editor's jar, added or replacing the release's.
+#include <zip.h>
+
+#include "install/install.h"
+#include "payload/payload.h"
+
+int patch_archive_entry(const char *arduino_dir, int index, const char *member)
+{
+    const char *jar = required_location("ARDUINO_JAR_FILE");
+    if (jar == NULL)
+        return -1;
+    char path[INSTALL_PATH_SIZE];
+    if (join_path(path, arduino_dir, jar, "") != 0)
+        return -1;
+    int error;
+    zip_t *archive = zip_open(path, 0, &error);
+    if (archive == NULL) {
+        set_error("Unable to open file \"%s\".", jar);
+        return -1;
+    }
+    // The bytes are the program's own: the library must never free them.
+    zip_source_t *source = zip_source_buffer(archive, payload_data[index], payload_size[index], 0);
+    if (source == NULL) {
+        zip_discard(archive);
+        set_error("Error decompression allocating buffer.");
+        return -1;
+    }
+    zip_int64_t found = zip_name_locate(archive, member, 0);
+    const char *verb = found < 0 ? "adding" : "replacing";
+    int changed = found < 0 ? (zip_file_add(archive, member, source, 0) < 0 ? -1 : 0)
+                            : zip_file_replace(archive, (zip_uint64_t)found, source, 0);
+    if (changed != 0) {
+        // A source the archive did not take stays ours to free.
+        zip_source_free(source);
+        zip_discard(archive);
+        set_error("Unable to write to \"%s\", %s object \"%s\".", jar, verb, member);
+        return -1;
+    }
+    // The library writes a new archive beside the old one and renames it over: a failed close
+    // leaves the jar as it was, and the handle still open.
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        set_error("Unable to write changes to \"%s\", %s object \"%s\".", jar, verb, member);
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,44 @@
+// Writing one payload entry below a base folder, creating the directories on the way.
+#include <string.h>
+
+#include "install/install.h"
+#include "payload/payload.h"
+
+int write_entry(const char *base, const char *subdir, const char *relative, int index)
+{
+    // The whole path first: nothing is made for a file that could not be written.
+    char path[INSTALL_PATH_SIZE];
+    if (join_file_path(path, base, subdir, relative) != 0)
+        return -1;
+    size_t length = strlen(base) + strlen(subdir);
+    char directory[INSTALL_PATH_SIZE];
+    memcpy(directory, path, length);
+    directory[length] = '\0';
+    if (ensure_dir_within(directory, base) != 0)
+        return -1;
+    for (const char *slash = strchr(relative, '/'); slash != NULL; slash = strchr(slash + 1, '/')) {
+        size_t level = length + (size_t)(slash - relative) + 1;
+        memcpy(directory, path, level);
+        directory[level] = '\0';
+        if (ensure_dir_within(directory, base) != 0)
+            return -1;
+    }
+
+    switch (replace_file_contents(path, payload_data[index], payload_size[index])) {
+    case 0:
+        return 0;
+    case REPLACE_WRITE_FAILED:
+        set_error("Error while writing to file \"%s%s\".", subdir, relative);
+        return -1;
+    case REPLACE_FLUSH_FAILED:
+        set_error("Error after writing to file \"%s%s\".", subdir, relative);
+        return -1;
+    case REPLACE_CLOSE_FAILED:
+        set_error("Error closing file \"%s%s\".", subdir, relative);
+        return -1;
+    default:
+        // Also when the file's place could not be taken: a directory, or a file the system keeps.
+        set_error("Unable to write file \"%s%s\".", subdir, relative);
+        return -1;
+    }
+}

@@ -1,0 +1,13 @@
+// The current user's documents folder, where the folder page starts browsing.
+#pragma once
+
+// Room the caller gives documents_folder: Windows' MAX_PATH, so at most 259 characters.
+enum { DOCUMENTS_FOLDER_SIZE = 260 };
+
+// Writes the documents folder, terminated, into buffer (DOCUMENTS_FOLDER_SIZE bytes) and
+// returns 0; the path may use "\\" separators and may lack a trailing separator.
+// Returns -1 when there is none or it does not fit; the buffer's contents are then undefined.
+int documents_folder(char *buffer);
+
+// The folder to start in when there is no documents folder: the root of the system drive.
+extern const char documents_folder_fallback[];

@@ -1,0 +1,192 @@
+// Testing a folder against one recognition file, line by line, stopping at the first failure.
+#include <dirent.h>
+#include <stdio.h>
+#include <string.h>
+#include <zip.h>
+
+#include "payload/payload.h"
+#include "recognize/recognize.h"
+
+// The path buffer also takes the chunks of a checksummed archive entry.
+static const size_t path_size = 772;
+static const unsigned folder_size = 732;
+
+static int directory_opens(const char *path)
+{
+    DIR *directory = opendir(path);
+    if (directory == NULL)
+        return 0;
+    closedir(directory);
+    return 1;
+}
+
+static int file_opens(const char *path)
+{
+    FILE *file = fopen(path, "r");
+    if (file == NULL)
+        return 0;
+    fclose(file);
+    return 1;
+}
+
+static int archive_opens(const char *path)
+{
+    int error;
+    zip_t *archive = zip_open(path, ZIP_CHECKCONS, &error);
+    if (archive == NULL)
+        return 0;
+    zip_close(archive);
+    return 1;
+}
+
+// The start of the next field: past the next space at or after from, and the run it begins.
+static char *next_field(char *from)
+{
+    char *space = strchr(from, ' ');
+    if (space == NULL)
+        return NULL;
+    while (*space == ' ')
+        space++;
+    return space;
+}
+
+// The POSIX cksum of the entry's uncompressed content, read in chunks into buffer.
+static int entry_matches(zip_t *archive, const char *name, const unsigned sums[2], const unsigned sizes[2],
+                         char *buffer)
+{
+    zip_int64_t index = zip_name_locate(archive, name, 0);
+    zip_stat_t stat;
+    if (index < 0 || zip_stat_index(archive, (zip_uint64_t)index, 0, &stat) != 0)
+        return 0;
+    if (stat.size != sizes[0] && stat.size != sizes[1])
+        return 0;
+    zip_file_t *file = zip_fopen_index(archive, (zip_uint64_t)index, 0);
+    if (file == NULL)
+        return 0;
+    uint32_t value = 0;
+    zip_uint64_t remaining = stat.size;
+    while (remaining > 0) {
+        zip_uint64_t chunk = remaining < path_size ? remaining : path_size;
+        zip_int64_t count = zip_fread(file, buffer, chunk);
+        if (count < 0) {
+            zip_fclose(file);
+            return 0;
+        }
+        if (count == 0)
+            break;
+        value = cksum_add(value, (const unsigned char *)buffer, (size_t)count);
+        remaining -= (zip_uint64_t)count;
+    }
+    uint32_t sum = cksum_final(value, (uint32_t)stat.size);
+    zip_fclose(file);
+    return sum == sums[0] || sum == sums[1];
+}
+
+// "ARCHIVE SUM_A SIZE_A SUM_B SIZE_B ENTRY" appended to the folder in path, from fields on.
+static int archive_entry_matches(char *path, char *fields)
+{
+    char *space = strchr(fields, ' ');
+    if (space == NULL)
+        return 0;
+    while (*space == ' ')
+        *space++ = '\0';
+    unsigned numbers[4];
+    char *field = space;
+    if (sscanf(field, "%u", &numbers[0]) != 1)
+        return 0;
+    for (int n = 1; n < 4; n++) {
+        field = next_field(field);
+        if (field == NULL || sscanf(field, "%u", &numbers[n]) != 1)
+            return 0;
+    }
+    char *name = next_field(field);
+    if (name == NULL)
+        return 0;
+    const unsigned sums[2] = {numbers[0], numbers[2]};
+    const unsigned sizes[2] = {numbers[1], numbers[3]};
+
+    int error;
+    zip_t *archive = zip_open(path, ZIP_CHECKCONS, &error);
+    if (archive == NULL)
+        return 0;
+    int matches = entry_matches(archive, name, sums, sizes, path);
+    zip_close(archive);
+    return matches;
+}
+
+enum line_kind { dir_line, file_line, zipfile_line, zipcksum_line, ignored_line };
+static const char *const keywords[] = {"dir:", "file:", "zipfile:", "zipcksum:"};
+
+// The keyword a line starts with, tried in order; a line shorter than a keyword does not match it.
+static line_kind kind_of(const unsigned char *line, size_t length, size_t *keyword_length)
+{
+    for (int kind = dir_line; kind < ignored_line; kind++) {
+        *keyword_length = strlen(keywords[kind]);
+        if (length >= *keyword_length && strncmp((const char *)line, keywords[kind], *keyword_length) == 0)
+            return (line_kind)kind;
+    }
+    return ignored_line;
+}
+
+static int test_passes(line_kind kind, char *path, char *rest)
+{
+    switch (kind) {
+    case dir_line:
+        return directory_opens(path);
+    case file_line:
+        return file_opens(path);
+    case zipfile_line:
+        return archive_opens(path);
+    case zipcksum_line:
+        return archive_entry_matches(path, rest);
+    default:
+        return 1;
+    }
+}
+
+/*
+ * directory_criteria.txt: one test per line, lines separated by LF alone (a CR stays part of
+ * its line). A line that starts with none of the keywords below is ignored.
+ *   dir:PATH        the folder + PATH opens as a directory
+ *   file:PATH       it opens as a file for reading
+ *   zipfile:PATH    it opens as a consistent zip archive
+ *   zipcksum:ARCHIVE SUM_A SIZE_A SUM_B SIZE_B ENTRY
+ *                   the entry's size is SIZE_A or SIZE_B and its POSIX cksum SUM_A or SUM_B;
+ *                   pair A is the release's own class file, pair B the one this installer writes.
+ * PATH is the rest of the line, spaces included; the fields of zipcksum are separated by runs of spaces.
+ */
+int criteria_satisfied(const char *folder, int index)
+{
+    const unsigned char *text = payload_data[index];
+    size_t size = payload_size[index];
+    if (size == 0)
+        return 1;
+
+    size_t at = 0;
+    for (;;) {
+        const unsigned char *line = text + at;
+        size_t length = 0;
+        while (at + length < size && line[length] != '\n')
+            length++;
+
+        char path[path_size];
+        char *folder_end = copy_limited(path, folder_size, folder);
+        size_t folder_length = (size_t)(folder_end - path);
+        size_t keyword_length = 0;
+        line_kind kind = length > 0 ? kind_of(line, length, &keyword_length) : ignored_line;
+        if (kind != ignored_line) {
+            size_t rest_length = length - keyword_length;
+            size_t room = path_size - 1 - folder_length;
+            size_t limit = rest_length + 1 < room ? rest_length + 1 : room;
+            char *end = copy_limited(folder_end, (unsigned)limit, (const char *)line + keyword_length);
+            // A folder or line cut to fit the buffer would name another place: such a test cannot pass.
+            if (folder[folder_length] != '\0' || (size_t)(end - folder_end) != rest_length)
+                return 0;
+            if (!test_passes(kind, path, folder_end))
+                return 0;
+        }
+        at += length + 1;
+        if (at >= size)
+            return 1;
+    }
+}

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# `vantorix_cli install` into fixture folders of both releases: the trees it leaves, its messages,
+# and that a refused command line, library or folder writes nothing.
+# Usage: cli_install_test.sh <fixtures folder> <command that runs vantorix_cli...>
+set -u
+fixtures=$1
+shift
+cli=("$@")
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export LC_ALL=C
+
+# Runs the command line; leaves its exit status, stdout and stderr (CR LF of Windows removed).
+run() {
+    "${cli[@]}" "$@" >"$work/out" 2>"$work/err"
+    status=$?
+    out=$(tr -d '\r' <"$work/out")
+    err=$(tr -d '\r' <"$work/err")
+}
+
+# expect <status> <stdout> <stderr> <arguments...>
+expect() {
+    local want_status=$1 want_out=$2 want_err=$3
+    shift 3
+    run "$@"
+    [ "$status" = "$want_status" ] || fail "$*: exit status $status, not $want_status"
+    [ "$out" = "$want_out" ] || fail "$*: printed '$out', not '$want_out'"
+    [ "$err" = "$want_err" ] || fail "$*: said '$err' on stderr, not '$want_err'"
+}
+
+# make_release <fixture> <folder>: the fixture's files, and its jar zipped from pde_<fixture>/.
+make_release() {
+    mkdir -p "$2" && cp -R "$fixtures/arduino_$1/." "$2/" &&
+        (cd "$fixtures/pde_$1" && zip -q -X -D -r "$2/lib/pde.jar" .) || fail "cannot make the $1 fixture in $2"
+}
+
+# listing <folder>: POSIX cksum, size and path of each file, sorted by path; a jar by its members.
+listing() {
+    (
+        cd "$1" || exit 1
+        find . -type f ! -name '*.jar' | sed 's|^\./||' | while IFS= read -r file; do
+            echo "$(cksum <"$file") $file"
+        done
+        find . -type f -name '*.jar' | sed 's|^\./||' | while IFS= read -r jar; do
+            unzip -Z1 "$jar" | while IFS= read -r member; do
+                echo "$(unzip -p "$jar" "$member" | cksum) $jar!$member"
+            done
+        done
+    ) | sort -k 3
+}
+
+expected_tree() { grep -v '^#' "$fixtures/$1"; }
+
+# expect_tree <folder> <expected listing> <what>
+expect_tree() {
+    local actual
+    actual=$(listing "$1")
+    [ "$actual" = "$2" ] || { fail "$3: the tree differs"; diff <(echo "$2") <(echo "$actual") | head -20; }
+}
+
+# Both releases, as the install run of the window does it.
+make_release 0022 "$work/0022"
+expect 0 "Arduino 0022: 23 entries written, 1 deleted, 21 skipped" "" install "$work/0022" --libraries=OneWire
+expect_tree "$work/0022" "$(expected_tree tree_0022.txt)" "0022 with OneWire"
+unzip -tq "$work/0022/lib/pde.jar" >/dev/null || fail "unzip -t finds errors in the patched 0022 jar"
+expect 0 0022 "" detect "$work/0022"
+
+make_release beta4 "$work/beta4"
+expect 0 "Arduino 1.0-beta4: 20 entries written, 0 deleted, 25 skipped" "" install "$work/beta4/" --libraries=all
+expect_tree "$work/beta4" "$(expected_tree tree_beta4.txt)" "1.0-beta4 with every library"
+unzip -tq "$work/beta4/lib/pde.jar" >/dev/null || fail "unzip -t finds errors in the patched 1.0-beta4 jar"
+expect 0 1.0-beta4 "" detect "$work/beta4"
+
+# No libraries unless asked for, as the libraries page starts unchecked; and the order of the
+# arguments does not matter.
+make_release 0022 "$work/none"
+expect 0 "Arduino 0022: 21 entries written, 1 deleted, 23 skipped" "" install "$work/none"
+expect_tree "$work/none" "$(expected_tree tree_0022.txt | grep -v ' libraries/OneWire/')" "0022 without libraries"
+make_release 0022 "$work/listed"
+expect 0 "Arduino 0022: 24 entries written, 1 deleted, 20 skipped" "" install --libraries=Metro,OneWire "$work/listed"
+expect_tree "$work/listed" "$({ expected_tree tree_0022.txt; echo "4294967295 0 libraries/Metro/version 2.3"; } | sort -k 3)" \
+    "0022 with Metro and OneWire"
+
+# A second run over the first: the same tree, but the board list keeps the lines the first run
+# added that are not the add-on's, and the deleted core file is gone already.
+expect 0 "Arduino 0022: 23 entries written, 0 deleted, 22 skipped" "" install "$work/0022" --libraries=OneWire
+{
+    printf 'uno.name=Arduino Uno\r\nuno.build.mcu=atmega328p\r\n\r\nmenu.usb=USB Type\n\n'
+    cat "$fixtures/addon/boards_0022.txt"
+} >"$work/boards.txt"
+cmp -s "$work/boards.txt" "$work/0022/hardware/zorbel/boards.txt" || fail "the second run's board list differs"
+second=$({
+    expected_tree tree_0022.txt | grep -v ' hardware/zorbel/boards.txt$'
+    echo "$(cksum <"$work/boards.txt") hardware/zorbel/boards.txt"
+} | sort -k 3)
+expect_tree "$work/0022" "$second" "0022 after a second run"
+
+# Refused before anything is written: unknown libraries, folders that are no Arduino.
+libraries="(the payload's libraries: OneWire, Servo2, Metro)"
+make_release 0022 "$work/untouched"
+before=$(listing "$work/untouched")
+expect 1 "" "unknown library \"Nope\" $libraries" install "$work/untouched" --libraries=OneWire,Nope
+expect 1 "" "unknown library \"\" $libraries" install "$work/untouched" --libraries=
+expect 1 "" "unknown library \"onewire\" $libraries" install "$work/untouched" --libraries=onewire
+expect_tree "$work/untouched" "$before" "the folder after refused libraries"
+mkdir "$work/plain"
+expect 1 "" "not a supported Arduino folder" install "$work/plain" --libraries=all
+[ -z "$(ls -A "$work/plain")" ] || fail "install wrote into a folder that is no Arduino"
+
+# The first failure stops the run with its message; what was written before it stays.
+make_release 0022 "$work/blocked"
+echo "not a directory" >"$work/blocked/hardware/tools"
+expect 1 "" "Unable to create directory \"$work/blocked/hardware/tools/\"." install "$work/blocked"
+[ -f "$work/blocked/src/Base.java" ] || fail "an entry before the failure is gone"
+[ -f "$work/blocked/hardware/zorbel/cores/zorbel/old_serial.h" ] || fail "an entry after the failure was installed"
+
+for arguments in "install" "install a b" "install a --libraries=all --libraries=none" "install --bogus a"; do
+    # shellcheck disable=SC2086
+    expect 2 "" "usage: vantorix_cli list | detect <folder> | locate <folder> <KEY> | install <folder> [--libraries=all|none|NAME,...]" $arguments
+done
+
+# On a terminal, one line per entry written or deleted goes to stderr. Windows consoles are not
+# terminals that script(1) can make, so this is checked for the Linux program only.
+case "${cli[*]}" in
+    *.exe*) ;;
+    *)
+        if command -v script >/dev/null; then
+            make_release 0022 "$work/terminal"
+            script -qec "$(printf '%q ' "${cli[@]}") install $(printf '%q' "$work/terminal")" /dev/null \
+                </dev/null >"$work/terminal.out" 2>&1 || fail "install on a terminal failed"
+            progress=$(tr -d '\r' <"$work/terminal.out" | grep -E '^[0-9]+/45 ')
+            [ "$(echo "$progress" | wc -l)" = 22 ] || fail "$(echo "$progress" | wc -l) progress lines, not 22"
+            echo "$progress" | grep -qx '21/45 zorbel.exe' || fail "no progress line for zorbel.exe"
+            echo "$progress" | grep -qx '31/45 cores/zorbel/old_serial.h (its file removed)' ||
+                fail "no progress line for the deleted core file"
+        else
+            echo "script(1) is missing: the progress lines on a terminal are not checked"
+        fi
+        ;;
+esac
+
+[ "$failures" = 0 ] && echo "cli install: all checks passed"
+exit $((failures > 0))

@@ -1,0 +1,112 @@
+// Folder trees read back for comparison, independently of the installer's own routines.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <zip.h>
+
+#include "tests/support/arduino_fixture.h"
+#include "tests/support/file_tree.h"
+
+namespace fs = std::filesystem;
+
+file_tree read_tree(const std::string &folder)
+{
+    file_tree tree;
+    std::error_code error;
+    fs::recursive_directory_iterator walk(fs::path(folder), error), end;
+    for (; !error && walk != end; walk.increment(error)) {
+        std::string relative = fs::relative(walk->path(), fs::path(folder)).generic_string();
+        if (walk->is_symlink())
+            tree[relative] = "-> " + fs::read_symlink(walk->path()).generic_string();
+        else if (walk->is_directory())
+            tree[relative + "/"] = "";
+        else
+            tree[relative] = read_file(walk->path().generic_string());
+    }
+    return tree;
+}
+
+void make_tree(const std::string &folder, const std::vector<std::string> &items)
+{
+    for (const std::string &item : items) {
+        size_t equals = item.find('=');
+        if (equals == std::string::npos) {
+            fs::create_directories(fs::path(folder + item));
+            continue;
+        }
+        fs::path file(folder + item.substr(0, equals));
+        fs::create_directories(file.parent_path());
+        std::ofstream out(file, std::ios::binary);
+        out << item.substr(equals + 1);
+    }
+}
+
+std::vector<std::string> tree_items(const file_tree &tree)
+{
+    std::vector<std::string> items;
+    for (const auto &item : tree)
+        items.push_back(item.first.back() == '/' ? item.first : item.first + "=" + item.second);
+    return items;
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(fs::path(path), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::map<std::string, std::string> archive_members(const std::string &path)
+{
+    std::map<std::string, std::string> members;
+    int error;
+    zip_t *archive = zip_open(path.c_str(), ZIP_CHECKCONS | ZIP_RDONLY, &error);
+    if (archive == NULL)
+        return members;
+    zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; i++) {
+        zip_stat_t stat;
+        zip_file_t *file = NULL;
+        if (zip_stat_index(archive, (zip_uint64_t)i, 0, &stat) != 0 ||
+            (file = zip_fopen_index(archive, (zip_uint64_t)i, 0)) == NULL) {
+            members.clear();
+            break;
+        }
+        std::string bytes(stat.size, '\0');
+        zip_int64_t read = zip_fread(file, &bytes[0], stat.size);
+        zip_fclose(file);
+        if (read != (zip_int64_t)stat.size) {
+            members.clear();
+            break;
+        }
+        members[stat.name] = bytes;
+    }
+    zip_discard(archive);
+    return members;
+}
+
+file_tree read_files(const std::string &folder)
+{
+    file_tree files;
+    for (const auto &item : read_tree(folder)) {
+        if (item.first.back() == '/')
+            continue;
+        if (item.first.size() > 4 && item.first.compare(item.first.size() - 4, 4, ".jar") == 0) {
+            for (const auto &member : archive_members(folder + item.first))
+                files[item.first + "!" + member.first] = member.second;
+            continue;
+        }
+        files[item.first] = item.second;
+    }
+    return files;
+}
+
+std::string tree_listing(const std::string &folder)
+{
+    std::string listing;
+    for (const auto &file : read_files(folder))
+        listing += std::to_string(reference_cksum(file.second)) + " " + std::to_string(file.second.size()) + " " +
+                   file.first + "\n";
+    return listing;
+}

@@ -1,0 +1,31 @@
+// What lies below a folder, for tests that compare what the installer left with what they expect.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+// Everything below folder ("/"-terminated) by its path relative to it: a directory as "path/"
+// with no bytes, a file with its bytes, a symbolic link (not followed) as "-> " and its target.
+typedef std::map<std::string, std::string> file_tree;
+file_tree read_tree(const std::string &folder);
+
+// Makes the tree below folder: "dir/" makes a directory, "path=bytes" a file.
+void make_tree(const std::string &folder, const std::vector<std::string> &items);
+
+// The tree in the form make_tree takes, for messages that show what differs.
+std::vector<std::string> tree_items(const file_tree &tree);
+
+// A whole file's bytes; "" when it cannot be read.
+std::string read_file(const std::string &path);
+
+// A zip archive's members and their uncompressed bytes; empty when it does not open with the
+// consistency check or a member cannot be read.
+std::map<std::string, std::string> archive_members(const std::string &path);
+
+// Every file below folder by its relative path, with its bytes; a ".jar" is replaced by its
+// members, as "path!member".
+file_tree read_files(const std::string &folder);
+
+// One line per file of read_files, sorted by path: POSIX cksum, size and path, as the cksum
+// utility prints them.
+std::string tree_listing(const std::string &folder);

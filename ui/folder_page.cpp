@@ -1,0 +1,165 @@
+// The Arduino folder page: a small directory browser whose Next works only on a recognised folder.
+#include <string.h>
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_File_Browser.H>
+#include <FL/filename.H>
+
+#include "platform/documents_folder.h"
+#include "recognize/recognize.h"
+#include "ui/ui.h"
+
+// One more than a path's 260 bytes: the start folder is a 259-character documents path plus "/".
+char browser_dir[FOLDER_PATH_SIZE];
+char arduino_dir[FOLDER_PATH_SIZE];
+
+// What the page's own writes keep a path to.
+static const int path_limit = 259;
+
+static const char all_drives[] = "[All Drives]";
+
+const char *default_folder()
+{
+    static char folder[DOCUMENTS_FOLDER_SIZE + 1];
+    if (documents_folder(folder) != 0)
+        return documents_folder_fallback;
+    size_t length = strlen(folder);
+    for (size_t i = 0; i < length; i++)
+        if (folder[i] == '\\')
+            folder[i] = '/';
+    if (length == 0 || folder[length - 1] != '/') {
+        folder[length] = '/';
+        folder[length + 1] = '\0';
+    }
+    return folder;
+}
+
+void start_in_default_folder()
+{
+    copy_limited(browser_dir, sizeof browser_dir, default_folder());
+    copy_limited(arduino_dir, sizeof arduino_dir, browser_dir);
+}
+
+static bool is_separator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+void parent_dir(char *path)
+{
+    size_t length = strlen(path);
+    if (length == 0)
+        return;
+    if (is_separator(path[length - 1])) {
+        path[--length] = '\0';
+        if (length > 0 && is_separator(path[length - 1]))
+            return;
+    }
+    while (length > 0 && !is_separator(path[length - 1]))
+        length--;
+    path[length] = '\0';
+}
+
+void append_limited(char *buffer, int size, const char *text)
+{
+    if (buffer == NULL || text == NULL)
+        return;
+    int length = (int)strlen(buffer);
+    int room = size - length - 1;
+    if (room <= 0)
+        return;
+    int count = (int)strnlen(text, (size_t)room);
+    memcpy(buffer + length, text, (size_t)count);
+    buffer[length + count] = '\0';
+}
+
+// Adding an item reads "/" as a submenu, a leading "_" as a divider and "\\" as an escape;
+// drawing reads "&" as a shortcut mark, and only "&&" shows as one "&".
+static void escape_menu_label(char *label, const char *path)
+{
+    for (; *path != '\0'; path++) {
+        if (*path == '&')
+            *label++ = '&';
+        else if (*path == '/' || *path == '\\' || *path == '_')
+            *label++ = '\\';
+        *label++ = *path;
+    }
+    *label = '\0';
+}
+
+// The path that an item's text shows: each "&&" back to "&", at most limit characters.
+static void item_path(char *path, int limit, const char *text)
+{
+    int length = 0;
+    for (; *text != '\0' && length < limit; text++) {
+        if (text[0] == '&' && text[1] == '&')
+            text++;
+        path[length++] = *text;
+    }
+    path[length] = '\0';
+}
+
+void fill_path_choice()
+{
+    path_choice->clear();
+    char path[FOLDER_PATH_SIZE];
+    copy_limited(path, sizeof path, browser_dir);
+    char label[2 * FOLDER_PATH_SIZE];
+    for (;;) {
+        escape_menu_label(label, path);
+        path_choice->add(label[0] != '\0' ? label : all_drives, 0, path_choice_callback, NULL, 0);
+        if (path[0] == '\0')
+            break;
+        parent_dir(path);
+    }
+    path_choice->value(0);
+}
+
+void list_browser_dir()
+{
+    folder_browser->load(browser_dir, fl_casenumericsort);
+}
+
+void test_arduino_dir()
+{
+    if (detect_version(arduino_dir))
+        folder_next_button->activate();
+    else
+        folder_next_button->deactivate();
+}
+
+void folder_browser_callback(Fl_Widget *, void *)
+{
+    const char *text = folder_browser->text(folder_browser->value());
+    int clicks = Fl::event_clicks();
+    if (text == NULL)
+        return;
+    copy_limited(arduino_dir, sizeof arduino_dir, browser_dir);
+    if (strcmp(text, "../") == 0)
+        parent_dir(arduino_dir);
+    else
+        append_limited(arduino_dir, path_limit + 1, text);
+    if (clicks > 0) {
+        // Consumed, so that the next click starts a new count.
+        Fl::event_clicks(-1);
+        copy_limited(browser_dir, sizeof browser_dir, arduino_dir);
+        list_browser_dir();
+        folder_browser->redraw();
+        fill_path_choice();
+    }
+    test_arduino_dir();
+}
+
+void path_choice_callback(Fl_Widget *, void *)
+{
+    const Fl_Menu_Item *item = path_choice->mvalue();
+    if (item == NULL || item->text == NULL)
+        return;
+    item_path(browser_dir, path_limit, item->text);
+    if (strcmp(item->text, all_drives) == 0)
+        browser_dir[0] = '\0';
+    copy_limited(arduino_dir, sizeof arduino_dir, browser_dir);
+    list_browser_dir();
+    test_arduino_dir();
+}
