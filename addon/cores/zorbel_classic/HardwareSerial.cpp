@@ -1,0 +1,82 @@
+// The ATmega8's USART: received bytes wait in a small ring, sent bytes go out one at a time.
+#include "Arduino.h"
+
+#define RX_SIZE 32
+
+static volatile uint8_t rx_bytes[RX_SIZE];
+static volatile uint8_t rx_head, rx_tail;
+static bool transmitted;
+
+HardwareSerial Serial;
+
+ISR(USART_RXC_vect)
+{
+    uint8_t b = UDR;
+    uint8_t next = (uint8_t)((rx_head + 1) % RX_SIZE);
+    // A full ring drops the new byte: the sketch has not read in time.
+    if (next != rx_tail) {
+        rx_bytes[rx_head] = b;
+        rx_head = next;
+    }
+}
+
+void HardwareSerial::begin(unsigned long baud)
+{
+    // Double speed mode: the divisor is F_CPU / 8 / baud, rounded.
+    uint16_t divisor = (uint16_t)((F_CPU + baud * 4UL) / (baud * 8UL) - 1);
+    UBRRH = (uint8_t)(divisor >> 8);
+    UBRRL = (uint8_t)divisor;
+    UCSRA = _BV(U2X);
+    // UCSRC shares its address with UBRRH: URSEL says which one is written.
+    UCSRC = _BV(URSEL) | _BV(UCSZ1) | _BV(UCSZ0);
+    UCSRB = _BV(RXEN) | _BV(TXEN) | _BV(RXCIE);
+    rx_head = rx_tail = 0;
+    transmitted = false;
+}
+
+void HardwareSerial::end(void)
+{
+    flush();
+    UCSRB = 0;
+}
+
+int HardwareSerial::available(void)
+{
+    return (uint8_t)(rx_head + RX_SIZE - rx_tail) % RX_SIZE;
+}
+
+int HardwareSerial::peek(void)
+{
+    if (rx_head == rx_tail)
+        return -1;
+    return rx_bytes[rx_tail];
+}
+
+int HardwareSerial::read(void)
+{
+    if (rx_head == rx_tail)
+        return -1;
+    uint8_t b = rx_bytes[rx_tail];
+    rx_tail = (uint8_t)((rx_tail + 1) % RX_SIZE);
+    return b;
+}
+
+void HardwareSerial::flush(void)
+{
+    if (transmitted && (UCSRB & _BV(TXEN)))
+        while (!(UCSRA & _BV(TXC)))
+            ;
+}
+
+size_t HardwareSerial::write(uint8_t b)
+{
+    if (!(UCSRB & _BV(TXEN)))
+        return 0;
+    while (!(UCSRA & _BV(UDRE)))
+        ;
+    // Writing 1 clears the transmit-complete flag, so flush() sees only this byte's end.
+    UCSRA = _BV(U2X) | _BV(TXC);
+    UDR = b;
+    transmitted = true;
+    return 1;
+}

@@ -1,0 +1,49 @@
+// The whole engine install of a payload into fresh copies of an Arduino folder, every library
+// chosen: the median wall time over the rounds.
+//   vantorix_install_bench <arduino folder> <work folder> <rounds>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+#include "install/install.h"
+#include "payload/payload.h"
+#include "recognize/recognize.h"
+
+bool library_selected(const char *)
+{
+    return true;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc != 4) {
+        fprintf(stderr, "usage: vantorix_install_bench <arduino folder> <work folder> <rounds>\n");
+        return 2;
+    }
+    int rounds = atoi(argv[3]);
+    std::vector<double> times;
+    for (int round = 0; round < rounds; round++) {
+        std::string folder = std::string(argv[2]) + "/round" + std::to_string(round) + "/";
+        std::filesystem::remove_all(folder);
+        std::filesystem::copy(argv[1], folder, std::filesystem::copy_options::recursive);
+        if (!detect_version(folder.c_str())) {
+            fprintf(stderr, "%s is not a folder of the payload's releases\n", folder.c_str());
+            return 1;
+        }
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < PAYLOAD_COUNT; i++)
+            if (install_entry(folder.c_str(), i) != 0) {
+                fprintf(stderr, "entry %d: %s\n", i, error_text);
+                return 1;
+            }
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        std::filesystem::remove_all(folder);
+    }
+    std::sort(times.begin(), times.end());
+    printf("%.4f\n", times[times.size() / 2]);
+    return 0;
+}
