@@ -10,7 +10,7 @@
 #include "payload/payload.h"
 #include "ui/ui.h"
 
-static const size_t library_name_max = 255, description_max = 1023;
+static const size_t description_max = 1023;
 
 // The details column: the picture on top, a spacer, and the description down to y 282.
 static const int details_x = 236, details_y = 100, details_w = 244, details_room = 170, spacer_h = 12;
@@ -23,22 +23,10 @@ static png_image *shown_picture;
 
 void fill_library_browser()
 {
-    char name[library_name_max + 1];
-    for (int i = 0; i < PAYLOAD_COUNT; i++) {
-        const char *rest = skip_prefix(payload_name[i], "libraries/");
-        if (rest == NULL)
-            continue;
-        const char *slash = strchr(rest, '/');
-        if (slash == NULL)
-            continue;
-        size_t length = (size_t)(slash - rest);
-        if (length == 0 || length > library_name_max)
-            continue;
-        memcpy(name, rest, length);
-        name[length] = '\0';
-        if (find_library(name) == 0)
+    char name[256];
+    for (int i = 0; i < PAYLOAD_COUNT; i++)
+        if (optional_library_of(payload_name[i], name) && find_library(name) == 0)
             library_browser->add(name);
-    }
 }
 
 // The install asks once per library entry, so the same name comes many times in a row.
