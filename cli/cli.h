@@ -6,6 +6,7 @@ int list_command(int argc, char **argv);
 int detect_command(int argc, char **argv);
 int locate_command(int argc, char **argv);
 int install_command(int argc, char **argv);
+int driver_command(int argc, char **argv);
 
 // Copies a folder argument into folder, adding the closing "/" when it is missing.
 // Returns 0, or -1 after a message on stderr when the result would exceed 259 characters.

@@ -6,6 +6,7 @@
 int usage()
 {
     fprintf(stderr, "usage: vantorix_cli list | detect <folder> | locate <folder> <KEY>"
-                    " | install <folder> [--libraries=all|none|NAME,...]\n");
+                    " | install <folder> [--libraries=all|none|NAME,...]"
+                    " | driver status|install\n");
     return 2;
 }

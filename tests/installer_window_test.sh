@@ -12,7 +12,9 @@ installer=("$@")
 mkdir -p "$shots"
 # The folder page starts in the user's documents folder: give the program a home of the test's own.
 HOME=$(mktemp -d)
-export HOME XDG_CONFIG_HOME=$HOME/.config
+# and its own INF store and temporary folder for the driver page's check.
+export HOME XDG_CONFIG_HOME=$HOME/.config VANTORIX_SETUP_STORE=$HOME/store TMPDIR=$HOME/tmp
+mkdir -p "$TMPDIR"
 trap 'rm -rf "$HOME"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -50,22 +52,45 @@ shot_until_changed() {
 
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 
+# Retries a check of what the window shows until it passes, for at most ten seconds: a loaded
+# machine may draw the page a while after it is mapped.
+eventually() {
+    for _ in $(seq 100); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 start_installer
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
 [ "$geometry" = 500x360 ] || fail "window is $geometry, not 500x360"
 shot_until_changed "$shots/welcome.png" || fail "no screenshot of the welcome page"
-"$xwindow" shows "$window" 0 0 "$pictures/screenshot.png" || fail "the welcome page lacks its side picture"
-"$xwindow" shows "$window" 162 76 "$pictures/zorbel_main.png" || fail "the welcome page lacks its main picture"
-"$xwindow" ink "$window" 250 214 150 12 || fail "the welcome page lacks the list of versions"
+eventually "$xwindow" shows "$window" 0 0 "$pictures/screenshot.png" || fail "the welcome page lacks its side picture"
+eventually "$xwindow" shows "$window" 162 76 "$pictures/zorbel_main.png" || fail "the welcome page lacks its main picture"
+eventually "$xwindow" ink "$window" 250 214 150 12 || fail "the welcome page lacks the list of versions"
 click 305 336
 shot_until_changed "$shots/driver.png" "$shots/welcome.png" || fail "Next did not change the page"
-"$xwindow" shows "$window" 400 0 "$pictures/zorbel_icon.png" || fail "the driver page lacks the header logo"
-# The driver page's buttons are inactive until its check has run: Cancel does nothing here.
-click 435 336
-sleep 0.5
-kill -0 "$pid" 2>/dev/null || fail "the inactive Cancel of the driver page ended the program"
+eventually "$xwindow" shows "$window" 400 0 "$pictures/zorbel_icon.png" || fail "the driver page lacks the header logo"
 xdotool key --window "$window" Escape
 expect_exit_zero "Escape"
+
+# The driver check runs once the page is drawn. Its outcome shows "Skip Driver Install" (to be
+# installed) or "Update Driver" (installed), both hidden until then, and makes Cancel usable.
+start_installer
+click 305 336
+checked=no
+for _ in $(seq 100); do
+    if "$xwindow" ink "$window" 330 266 130 14 || "$xwindow" ink "$window" 40 266 100 14; then
+        checked=yes
+        break
+    fi
+    sleep 0.1
+done
+[ $checked = yes ] || fail "the driver page showed no outcome of its check"
+"$xwindow" shot "$window" "$shots/driver_checked.png"
+click 435 336
+expect_exit_zero "Cancel on the driver page"
 
 start_installer
 click 435 336

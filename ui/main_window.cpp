@@ -11,6 +11,7 @@
 #include <FL/Fl_Wizard.H>
 
 #include "install/install.h"
+#include "driver/driver.h"
 #include "payload/payload.h"
 #include "ui/ui.h"
 
@@ -133,9 +134,11 @@ static void build_driver_page()
     driver_next_button = footer_button(next_x, "Next", next_callback);
     driver_next_button->deactivate();
     driver_skip_button = new Fl_Button(320, 260, 150, 26, "Skip Driver Install");
+    driver_skip_button->callback(skip_driver_callback);
     driver_skip_button->deactivate();
     driver_skip_button->hide();
     driver_update_button = new Fl_Button(30, 260, 120, 26, "Update Driver");
+    driver_update_button->callback(update_driver_callback);
     driver_update_button->deactivate();
     driver_update_button->hide();
     driver_page->end();

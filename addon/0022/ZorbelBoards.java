@@ -1,4 +1,5 @@
-// Lists the Zorbel boards of an Arduino folder's board list: java -cp lib/pde.jar vantorix.addon.ZorbelBoards [folder]
+// Lists the Zorbel boards of an Arduino folder's board list, one "id<TAB>name" line each:
+//     java -cp lib/pde.jar vantorix.addon.ZorbelBoards [arduino folder]
 package vantorix.addon;
 
 import java.io.BufferedReader;

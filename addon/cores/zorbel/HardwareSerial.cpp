@@ -6,7 +6,8 @@
 
 static volatile uint8_t rx_bytes[RX_SIZE];
 static volatile uint8_t rx_head, rx_tail;
-static bool transmitted;
+// The time one 8N1 frame takes on the line, in microseconds.
+static unsigned long frame_us;
 
 HardwareSerial Serial;
 
@@ -31,7 +32,7 @@ void HardwareSerial::begin(unsigned long baud)
     UCSR0C = _BV(UCSZ01) | _BV(UCSZ00);
     UCSR0B = _BV(RXEN0) | _BV(TXEN0) | _BV(RXCIE0);
     rx_head = rx_tail = 0;
-    transmitted = false;
+    frame_us = (10000000UL + baud - 1) / baud;
 }
 
 void HardwareSerial::end(void)
@@ -61,11 +62,19 @@ int HardwareSerial::read(void)
     return b;
 }
 
+// Once the last byte has left the data register only its own frame is still on the line. The
+// transmit-complete flag would say when it ends, but clearing it takes a write to UCSR0A, and
+// simulators take that write as clearing the data-register-empty flag as well.
 void HardwareSerial::flush(void)
 {
-    if (transmitted && (UCSR0B & _BV(TXEN0)))
-        while (!(UCSR0A & _BV(TXC0)))
-            ;
+    if (!(UCSR0B & _BV(TXEN0)))
+        return;
+    while (!(UCSR0A & _BV(UDRE0)))
+        ;
+    unsigned long us = frame_us;
+    for (; us > 1000; us -= 1000)
+        delayMicroseconds(1000);
+    delayMicroseconds((unsigned int)us);
 }
 
 size_t HardwareSerial::write(uint8_t b)
@@ -74,9 +83,6 @@ size_t HardwareSerial::write(uint8_t b)
         return 0;
     while (!(UCSR0A & _BV(UDRE0)))
         ;
-    // Writing 1 clears the transmit-complete flag, so flush() sees only this byte's end.
-    UCSR0A = _BV(U2X0) | _BV(TXC0);
     UDR0 = b;
-    transmitted = true;
     return 1;
 }

@@ -5,7 +5,8 @@
 
 static volatile uint8_t rx_bytes[RX_SIZE];
 static volatile uint8_t rx_head, rx_tail;
-static bool transmitted;
+// The time one 8N1 frame takes on the line, in microseconds.
+static unsigned long frame_us;
 
 HardwareSerial Serial;
 
@@ -31,7 +32,7 @@ void HardwareSerial::begin(unsigned long baud)
     UCSRC = _BV(URSEL) | _BV(UCSZ1) | _BV(UCSZ0);
     UCSRB = _BV(RXEN) | _BV(TXEN) | _BV(RXCIE);
     rx_head = rx_tail = 0;
-    transmitted = false;
+    frame_us = (10000000UL + baud - 1) / baud;
 }
 
 void HardwareSerial::end(void)
@@ -61,11 +62,19 @@ int HardwareSerial::read(void)
     return b;
 }
 
+// Once the last byte has left the data register only its own frame is still on the line. The
+// transmit-complete flag would say when it ends, but clearing it takes a write to UCSRA, and
+// simulators take that write as clearing the data-register-empty flag as well.
 void HardwareSerial::flush(void)
 {
-    if (transmitted && (UCSRB & _BV(TXEN)))
-        while (!(UCSRA & _BV(TXC)))
-            ;
+    if (!(UCSRB & _BV(TXEN)))
+        return;
+    while (!(UCSRA & _BV(UDRE)))
+        ;
+    unsigned long us = frame_us;
+    for (; us > 1000; us -= 1000)
+        delayMicroseconds(1000);
+    delayMicroseconds((unsigned int)us);
 }
 
 size_t HardwareSerial::write(uint8_t b)
@@ -74,9 +83,6 @@ size_t HardwareSerial::write(uint8_t b)
         return 0;
     while (!(UCSRA & _BV(UDRE)))
         ;
-    // Writing 1 clears the transmit-complete flag, so flush() sees only this byte's end.
-    UCSRA = _BV(U2X) | _BV(TXC);
     UDR = b;
-    transmitted = true;
     return 1;
 }

@@ -76,7 +76,5 @@ void init(void)
     TIMSK |= _BV(TOIE0);
     // The ADC clock must stay below 200 kHz: F_CPU / 128.
     ADCSRA = _BV(ADEN) | _BV(ADPS2) | _BV(ADPS1) | _BV(ADPS0);
-    // A boot loader may leave the serial port on; the sketch turns it on with Serial.begin().
-    UCSRB = 0;
     sei();
 }

@@ -1,0 +1,80 @@
+// Time of the first driver check, staging and the installed check, against an INF store of a
+// given number of INFs, none of which is the payload's.
+// Usage: vantorix_driver_check_bench <INFs in the store> [rounds] [bytes per INF]
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "payload/payload.h"
+
+namespace fs = std::filesystem;
+
+// The payload's INF with another DriverVer, padded to about size bytes with registry lines, as
+// the INFs a system holds are larger than ours.
+static std::string store_inf(int number, size_t size)
+{
+    int index = payload_find("zorbel_serial.inf");
+    std::string text((const char *)payload_data[index], payload_size[index]);
+    const std::string driver_ver = "DriverVer=01/01/2008,1.0.0.0";
+    text.replace(text.find(driver_ver), driver_ver.size(), "DriverVer=01/01/2008,1.0." + std::to_string(number + 1) + ".0");
+    text += "\r\n[Filler.AddReg]\r\n";
+    for (int line = 0; text.size() < size; line++)
+        text += "HKR,,Value" + std::to_string(line) + ",0x00010001,\"%MFGNAME% setting " + std::to_string(line) + "\"\r\n";
+    return text;
+}
+
+static void reset_staged_infs()
+{
+    for (int i = 0; i < staged_inf_count; i++)
+        free(staged_inf_path[i]);
+    staged_inf_count = 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 2 || argc > 4 || atoi(argv[1]) < 0) {
+        fprintf(stderr, "usage: vantorix_driver_check_bench <INFs in the store> [rounds] [bytes per INF]\n");
+        return 2;
+    }
+    int count = atoi(argv[1]);
+    int rounds = argc >= 3 ? std::max(1, atoi(argv[2])) : 5;
+    size_t size = argc >= 4 ? (size_t)atol(argv[3]) : 8192;
+
+    char root_template[] = "/tmp/vantorix_driver_bench_XXXXXX";
+    if (mkdtemp(root_template) == NULL) {
+        perror("mkdtemp");
+        return 1;
+    }
+    std::string root = root_template;
+    fs::create_directory(root + "/tmp");
+    fs::create_directory(root + "/store");
+    setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+    setenv("VANTORIX_SETUP_STORE", (root + "/store").c_str(), 1);
+    for (int i = 0; i < count; i++)
+        std::ofstream(root + "/store/oem" + std::to_string(i) + ".inf", std::ios::binary) << store_inf(i, size);
+
+    std::vector<double> times;
+    int missing = -1;
+    for (int round = 0; round < rounds; round++) {
+        reset_staged_infs();
+        auto start = std::chrono::steady_clock::now();
+        stage_driver_infs();
+        missing = count_missing_infs();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    fs::remove_all(root);
+    std::sort(times.begin(), times.end());
+    double median = times[times.size() / 2];
+    printf("%5d INFs of %zu bytes: median %9.2f ms, fastest %9.2f ms, %7.1f us per INF (%d staged, %d missing)\n",
+           count, size, median, times.front(), count > 0 ? median * 1000 / count : 0.0, staged_inf_count, missing);
+    return missing == staged_inf_count ? 0 : 1;
+}

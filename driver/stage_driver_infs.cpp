@@ -1,0 +1,64 @@
+// Staging: the payload's INFs written into the temporary directory, where the setup services can
+// read them, and the list of what was written.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "driver/driver.h"
+#include "install/install.h"
+#include "payload/payload.h"
+#include "platform/kernel_api.h"
+
+int staged_inf_count;
+char *staged_inf_path[256];
+int staged_inf_installed[256];
+
+// The temporary directory text, ending in its separator ("\\" on Windows, "/" elsewhere), or
+// the platform's fallback; false when there is neither.
+static bool temp_dir_text(char (&text)[1024])
+{
+    DWORD length = GetTempPathA(sizeof text, text);
+    // A text that does not fit is not written: the call then gives the size it would need.
+    if (length != 0 && length < sizeof text)
+        return true;
+    if (temp_path_fallback == NULL)
+        return false;
+    snprintf(text, sizeof text, "%s", temp_path_fallback);
+    return true;
+}
+
+// Records the staged file's path, which is the directory text followed by the entry name.
+static void record_staged(const char *temp_dir, const char *name)
+{
+    // Bounded like every path the engine writes, and refused rather than cut: a cut path would
+    // name another file.
+    char path[INSTALL_PATH_SIZE];
+    if (join_path(path, temp_dir, name, "") != 0)
+        return;
+    size_t size = strlen(path) + 1;
+    char *copy = (char *)malloc(size);
+    if (copy == NULL)
+        return;
+    memcpy(copy, path, size);
+    staged_inf_path[staged_inf_count] = copy;
+    staged_inf_installed[staged_inf_count] = 0;
+    staged_inf_count++;
+}
+
+int stage_driver_infs()
+{
+    if (staged_inf_count != 0)
+        return staged_inf_count;
+    char temp_dir[1024];
+    if (!temp_dir_text(temp_dir))
+        return 0;
+    for (int i = 0; i < PAYLOAD_COUNT && staged_inf_count < MAX_STAGED_INFS; i++) {
+        if (!has_suffix(payload_name[i], ".inf"))
+            continue;
+        // A file that could not be written is left out; its message is not shown.
+        if (write_entry(temp_dir, "", payload_name[i], i) != 0)
+            continue;
+        record_staged(temp_dir, payload_name[i]);
+    }
+    return staged_inf_count;
+}

@@ -1,0 +1,442 @@
+// Our layer's INF reader: files parsed whole into sections of lines with their texts.
+#include <string.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/setup_layer_posix.h"
+
+namespace {
+
+struct inf_line {
+    bool has_key;
+    std::string key;
+    std::string text;
+};
+
+struct inf_section {
+    std::string name;
+    std::vector<inf_line> lines;
+};
+
+const DWORD inf_magic = 0x494E4621;
+
+struct inf_file {
+    DWORD magic;
+    std::vector<inf_section> sections;
+};
+
+// A stretch of a field as written: quoted text is taken as it stands.
+struct piece {
+    std::string text;
+    bool quoted;
+};
+typedef std::vector<piece> raw_field;
+
+struct raw_line {
+    bool has_key = false;
+    raw_field key;
+    std::vector<raw_field> fields = {raw_field()};
+    bool has_content = false;
+};
+
+struct raw_section {
+    std::string name;
+    std::vector<raw_line> lines;
+};
+
+}
+
+static bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+static char fold(char c)
+{
+    return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_case(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
+}
+
+static std::string trimmed(const std::string &text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && is_blank(text[begin]))
+        begin++;
+    while (end > begin && is_blank(text[end - 1]))
+        end--;
+    return text.substr(begin, end - begin);
+}
+
+// Drops the spaces around a field, but none inside quotes.
+static void trim_field(raw_field &field)
+{
+    while (!field.empty() && !field.front().quoted) {
+        std::string &text = field.front().text;
+        size_t begin = 0;
+        while (begin < text.size() && is_blank(text[begin]))
+            begin++;
+        text.erase(0, begin);
+        if (!text.empty())
+            break;
+        field.erase(field.begin());
+    }
+    while (!field.empty() && !field.back().quoted) {
+        std::string &text = field.back().text;
+        while (!text.empty() && is_blank(text.back()))
+            text.pop_back();
+        if (!text.empty())
+            break;
+        field.pop_back();
+    }
+}
+
+/*
+ * An INF file as this layer reads it: lines of bytes ended by "\n" (a "\r" before it dropped).
+ *   [name]        starts a section. Names compare ignoring ASCII case, and sections of the same
+ *                 name are one section. Text after "]" is ignored. A "[" line without "]" fails
+ *                 the open, and so does a line of content before the first section.
+ *   key = f1, f2  a line with a key: what comes before the first "=" outside quotes; its fields
+ *                 are split at "," outside quotes.
+ *   f1, f2        a line without a key.
+ *   ;             outside quotes, starts a comment that runs to the end of the line.
+ *   "..."         keeps ",", ";", "=" and spaces as they are; "" inside is one quote. A quote
+ *                 left open ends with its line.
+ *   \             as the last character before the end or the comment, outside quotes, joins
+ *                 the next line to this one, without the spaces on either side of the join.
+ *   %name%        the value of that key in [Strings], ignoring case, also inside quotes; "%%" is
+ *                 one "%"; a name that [Strings] lacks stays as written.
+ * Spaces and tabs around keys and fields are dropped, those inside kept. A line's text is its
+ * fields after the key joined with ","; a line with nothing left but its comment is no line.
+ */
+
+// Reads one physical line into line. Returns true when it continues on the next one.
+static bool scan_physical_line(const char *at, const char *end, raw_line &line)
+{
+    std::string run;
+    bool quoted = false;
+    auto flush = [&](bool as_quoted) {
+        if (as_quoted || !run.empty())
+            line.fields.back().push_back({std::move(run), as_quoted});
+        run.clear();
+    };
+    for (; at < end; at++) {
+        char c = *at;
+        if (quoted) {
+            if (c != '"')
+                run += c;
+            else if (at + 1 < end && at[1] == '"')
+                run += *++at;
+            else {
+                flush(true);
+                quoted = false;
+            }
+            continue;
+        }
+        if (c == ';')
+            break;
+        if (!is_blank(c))
+            line.has_content = true;
+        if (c == '"') {
+            flush(false);
+            quoted = true;
+        } else if (c == ',') {
+            flush(false);
+            line.fields.push_back(raw_field());
+        } else if (c == '=' && !line.has_key && line.fields.size() == 1) {
+            flush(false);
+            line.has_key = true;
+            line.key.swap(line.fields.back());
+        } else {
+            run += c;
+        }
+    }
+    if (quoted) {
+        flush(true);
+        return false;
+    }
+    size_t last = run.size();
+    while (last > 0 && is_blank(run[last - 1]))
+        last--;
+    bool continues = last > 0 && run[last - 1] == '\\';
+    if (continues) {
+        last--;
+        while (last > 0 && is_blank(run[last - 1]))
+            last--;
+        run.erase(last);
+    }
+    flush(false);
+    return continues;
+}
+
+// Splits the bytes into sections of raw lines. Returns 0 or the code of a malformed file.
+static DWORD scan_inf(const std::string &bytes, std::vector<raw_section> &sections)
+{
+    const char *at = bytes.data(), *end = bytes.data() + bytes.size();
+    raw_line line;
+    bool continuing = false;
+    while (at < end) {
+        const char *newline = (const char *)memchr(at, '\n', (size_t)(end - at));
+        const char *line_end = newline != NULL ? newline : end;
+        const char *first = at;
+        while (first < line_end && is_blank(*first))
+            first++;
+        if (!continuing && first < line_end && *first == '[') {
+            const char *close = (const char *)memchr(first, ']', (size_t)(line_end - first));
+            if (close == NULL)
+                return ERROR_BAD_SECTION_NAME_LINE;
+            sections.push_back({trimmed(std::string(first + 1, close)), {}});
+        } else {
+            continuing = scan_physical_line(continuing ? first : at, line_end, line);
+            if (!continuing || newline == NULL) {
+                if (line.has_content) {
+                    if (sections.empty())
+                        return ERROR_EXPECTED_SECTION_NAME;
+                    for (raw_field &field : line.fields)
+                        trim_field(field);
+                    trim_field(line.key);
+                    sections.back().lines.push_back(std::move(line));
+                }
+                line = raw_line();
+                continuing = false;
+            }
+        }
+        at = newline != NULL ? newline + 1 : end;
+    }
+    return 0;
+}
+
+struct string_value {
+    std::string key;
+    std::string value;
+};
+
+// Replaces %name% in text from the [Strings] values.
+static std::string substituted(const std::string &text, const std::vector<string_value> &strings)
+{
+    std::string result;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t open = text.find('%', at);
+        size_t close = open == std::string::npos ? std::string::npos : text.find('%', open + 1);
+        if (close == std::string::npos) {
+            result.append(text, at, std::string::npos);
+            break;
+        }
+        result.append(text, at, open - at);
+        std::string name = text.substr(open + 1, close - open - 1);
+        const std::string *value = NULL;
+        for (const string_value &entry : strings)
+            if (equal_ignoring_case(entry.key, name)) {
+                value = &entry.value;
+                break;
+            }
+        if (name.empty())
+            result += '%';
+        else if (value != NULL)
+            result += *value;
+        else
+            result.append(text, open, close - open + 1);
+        at = close + 1;
+    }
+    return result;
+}
+
+static std::string field_text(const raw_field &field, const std::vector<string_value> *strings)
+{
+    std::string text;
+    for (const piece &part : field)
+        text += strings == NULL ? part.text : substituted(part.text, *strings);
+    return text;
+}
+
+static std::string line_text(const raw_line &line, const std::vector<string_value> *strings)
+{
+    std::string text;
+    for (size_t i = 0; i < line.fields.size(); i++) {
+        if (i > 0)
+            text += ',';
+        text += field_text(line.fields[i], strings);
+    }
+    return text;
+}
+
+static inf_section *find_section(inf_file &file, const std::string &name)
+{
+    for (inf_section &section : file.sections)
+        if (equal_ignoring_case(section.name, name))
+            return &section;
+    return NULL;
+}
+
+// The sections with their lines' texts; sections of the same name merged.
+static DWORD parse_inf(const std::string &bytes, inf_file &file)
+{
+    std::vector<raw_section> raw;
+    DWORD code = scan_inf(bytes, raw);
+    if (code != 0)
+        return code;
+    std::vector<string_value> strings;
+    for (const raw_section &section : raw)
+        if (equal_ignoring_case(section.name, "Strings"))
+            for (const raw_line &line : section.lines)
+                if (line.has_key)
+                    strings.push_back({field_text(line.key, NULL), line_text(line, NULL)});
+    file.magic = inf_magic;
+    for (const raw_section &section : raw) {
+        inf_section *merged = find_section(file, section.name);
+        if (merged == NULL) {
+            file.sections.push_back({section.name, {}});
+            merged = &file.sections.back();
+        }
+        for (const raw_line &line : section.lines)
+            merged->lines.push_back({line.has_key, field_text(line.key, &strings), line_text(line, &strings)});
+    }
+    return 0;
+}
+
+static DWORD check_signature(inf_file &file)
+{
+    inf_section *version = find_section(file, "Version");
+    if (version == NULL)
+        return ERROR_WRONG_INF_STYLE;
+    for (const inf_line &line : version->lines)
+        if (line.has_key && equal_ignoring_case(line.key, "Signature"))
+            return equal_ignoring_case(line.text, "$Windows NT$") || equal_ignoring_case(line.text, "$Chicago$")
+                       ? 0
+                       : ERROR_WRONG_INF_STYLE;
+    return ERROR_WRONG_INF_STYLE;
+}
+
+DWORD check_win4_inf(const std::string &bytes)
+{
+    inf_file file;
+    DWORD code = parse_inf(bytes, file);
+    return code != 0 ? code : check_signature(file);
+}
+
+HINF SetupOpenInfFileA(const char *name, const char *, DWORD style, PUINT error_line)
+{
+    if (error_line != NULL)
+        *error_line = 0;
+    if (name == NULL || (style & INF_STYLE_WIN4) == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string path = strchr(name, '/') != NULL ? std::string(name) : setup_store_dir() + name;
+    std::string bytes;
+    inf_file *file = new inf_file;
+    DWORD code = read_whole_file(path, bytes);
+    if (code == 0)
+        code = parse_inf(bytes, *file);
+    if (code == 0)
+        code = check_signature(*file);
+    if (code != 0) {
+        delete file;
+        SetLastError(code);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+static inf_file *open_file(HINF inf)
+{
+    if (inf == NULL || inf == INVALID_HANDLE_VALUE || ((inf_file *)inf)->magic != inf_magic)
+        return NULL;
+    return (inf_file *)inf;
+}
+
+void SetupCloseInfFile(HINF inf)
+{
+    inf_file *file = open_file(inf);
+    if (file != NULL) {
+        file->magic = 0;
+        delete file;
+    }
+}
+
+static BOOL fail(DWORD code)
+{
+    SetLastError(code);
+    return FALSE;
+}
+
+// The first line of section at or after line with the key (any line when key is null).
+static BOOL find_line(inf_file *file, const char *section_name, const char *key, UINT from, PINFCONTEXT context)
+{
+    if (file == NULL || section_name == NULL || context == NULL)
+        return fail(ERROR_INVALID_PARAMETER);
+    inf_section *section = find_section(*file, section_name);
+    if (section == NULL)
+        return fail(ERROR_SECTION_NOT_FOUND);
+    for (UINT i = from; i < section->lines.size(); i++)
+        if (key == NULL || (section->lines[i].has_key && equal_ignoring_case(section->lines[i].key, key))) {
+            context->Inf = file;
+            context->CurrentInf = file;
+            context->Section = (UINT)(section - file->sections.data());
+            context->Line = i;
+            return TRUE;
+        }
+    return fail(ERROR_LINE_NOT_FOUND);
+}
+
+BOOL SetupFindFirstLineA(HINF inf, const char *section, const char *key, PINFCONTEXT context)
+{
+    return find_line(open_file(inf), section, key, 0, context);
+}
+
+static const inf_line *context_line(const INFCONTEXT *context)
+{
+    inf_file *file = context != NULL ? open_file(context->Inf) : NULL;
+    if (file == NULL || context->Section >= file->sections.size() ||
+        context->Line >= file->sections[context->Section].lines.size())
+        return NULL;
+    return &file->sections[context->Section].lines[context->Line];
+}
+
+BOOL SetupFindNextLine(PINFCONTEXT in, PINFCONTEXT out)
+{
+    if (context_line(in) == NULL || out == NULL)
+        return fail(ERROR_INVALID_PARAMETER);
+    inf_file *file = (inf_file *)in->Inf;
+    UINT section = in->Section, next = in->Line + 1;
+    if (next >= file->sections[section].lines.size())
+        return fail(ERROR_LINE_NOT_FOUND);
+    *out = *in;
+    out->Line = next;
+    return TRUE;
+}
+
+BOOL SetupGetLineTextA(PINFCONTEXT context, HINF inf, const char *section, const char *key, char *buffer,
+                       DWORD size, PDWORD required_size)
+{
+    INFCONTEXT found;
+    if (context == NULL) {
+        if (!find_line(open_file(inf), section, key, 0, &found))
+            return FALSE;
+        context = &found;
+    }
+    const inf_line *line = context_line(context);
+    if (line == NULL)
+        return fail(ERROR_INVALID_PARAMETER);
+    // The platform's texts end at their first NUL; so do ours.
+    size_t length = strlen(line->text.c_str());
+    if (required_size != NULL)
+        *required_size = (DWORD)(length + 1);
+    if (buffer == NULL)
+        return size == 0 ? TRUE : fail(ERROR_INVALID_PARAMETER);
+    if (length + 1 > size)
+        return fail(ERROR_INSUFFICIENT_BUFFER);
+    memcpy(buffer, line->text.c_str(), length + 1);
+    return TRUE;
+}

@@ -1,0 +1,291 @@
+// Our layer's INF store: a directory of INF files standing for the system's, its listing, and
+// installing an INF into it.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/setup_layer_posix.h"
+
+static BOOL fail(DWORD code)
+{
+    SetLastError(code);
+    return FALSE;
+}
+
+static std::string with_slash(std::string path)
+{
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+std::string setup_store_dir()
+{
+    const char *store = getenv("VANTORIX_SETUP_STORE");
+    if (store != NULL && store[0] != '\0')
+        return with_slash(store);
+    // The XDG rules: a relative data directory is no data directory.
+    const char *data = getenv("XDG_DATA_HOME");
+    std::string base;
+    if (data != NULL && data[0] == '/') {
+        base = data;
+    } else {
+        const char *home = getenv("HOME");
+        if (home == NULL || home[0] == '\0') {
+            struct passwd *user = getpwuid(geteuid());
+            home = user != NULL ? user->pw_dir : NULL;
+        }
+        if (home == NULL || home[0] == '\0')
+            return std::string();
+        base = with_slash(home) + ".local/share";
+    }
+    return with_slash(base) + "vantorix/setup-store/";
+}
+
+bool caller_is_administrator()
+{
+    return geteuid() == 0;
+}
+
+DWORD code_of_errno(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return ERROR_READ_FAULT;
+    }
+}
+
+DWORD read_whole_file(const std::string &path, std::string &bytes)
+{
+    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return code_of_errno(errno);
+    struct stat status;
+    DWORD code = 0;
+    if (fstat(descriptor, &status) != 0)
+        code = code_of_errno(errno);
+    else if (!S_ISREG(status.st_mode))
+        code = ERROR_ACCESS_DENIED;
+    bytes.clear();
+    char block[65536];
+    while (code == 0) {
+        ssize_t got = read(descriptor, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            code = code_of_errno(errno);
+        else if (got == 0)
+            break;
+        else
+            bytes.append(block, (size_t)got);
+    }
+    close(descriptor);
+    return code;
+}
+
+// Writes bytes to a new temporary file in directory; its path in temporary.
+static DWORD write_temporary(const std::string &directory, const std::string &bytes, mode_t mode,
+                             std::string &temporary)
+{
+    std::string name = directory + ".vantorix-XXXXXX";
+    std::vector<char> pattern(name.begin(), name.end());
+    pattern.push_back('\0');
+    int descriptor = mkstemp(pattern.data());
+    if (descriptor < 0)
+        return code_of_errno(errno);
+    temporary = pattern.data();
+    FILE *file = fdopen(descriptor, "wb");
+    if (file == NULL) {
+        close(descriptor);
+        unlink(temporary.c_str());
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    int error = 0;
+    errno = 0;
+    if (fchmod(descriptor, mode) != 0 || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+        fflush(file) != 0)
+        error = errno != 0 ? errno : EIO;
+    if (fclose(file) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        unlink(temporary.c_str());
+        return code_of_errno(error);
+    }
+    return 0;
+}
+
+DWORD replace_whole_file(const std::string &path, const std::string &bytes)
+{
+    size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    struct stat old;
+    mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 0777) : 0644;
+    std::string temporary;
+    DWORD code = write_temporary(directory, bytes, mode, temporary);
+    if (code != 0)
+        return code;
+    if (rename(temporary.c_str(), path.c_str()) != 0) {
+        code = code_of_errno(errno);
+        unlink(temporary.c_str());
+    }
+    return code;
+}
+
+// Makes the directory and the missing ones above it.
+static DWORD make_directories(const std::string &directory)
+{
+    for (size_t slash = directory.find('/', 1); slash != std::string::npos; slash = directory.find('/', slash + 1)) {
+        std::string level = directory.substr(0, slash);
+        if (mkdir(level.c_str(), 0755) != 0 && errno != EEXIST)
+            return code_of_errno(errno);
+    }
+    struct stat status;
+    if (stat(directory.c_str(), &status) != 0)
+        return code_of_errno(errno);
+    return S_ISDIR(status.st_mode) ? 0 : ERROR_PATH_NOT_FOUND;
+}
+
+static bool has_inf_suffix(const char *name)
+{
+    size_t length = strlen(name);
+    return length > 4 && equal_ignoring_case(std::string(name + length - 4), ".inf");
+}
+
+// The regular files of directory whose names end in ".inf", any case, in byte order.
+static DWORD inf_files(const std::string &directory, std::vector<std::string> &names)
+{
+    DIR *listing = opendir(directory.c_str());
+    if (listing == NULL)
+        return code_of_errno(errno);
+    while (struct dirent *entry = readdir(listing)) {
+        struct stat status;
+        if (has_inf_suffix(entry->d_name) && stat((directory + entry->d_name).c_str(), &status) == 0 &&
+            S_ISREG(status.st_mode))
+            names.push_back(entry->d_name);
+    }
+    closedir(listing);
+    std::sort(names.begin(), names.end());
+    return 0;
+}
+
+BOOL SetupGetInfFileListA(const char *directory, DWORD style, char *buffer, DWORD size, PDWORD required_size)
+{
+    if ((style & INF_STYLE_WIN4) == 0)
+        return fail(ERROR_INVALID_PARAMETER);
+    std::string place = directory != NULL ? with_slash(directory) : setup_store_dir();
+    std::vector<std::string> names;
+    DWORD code = place.empty() ? (DWORD)ERROR_PATH_NOT_FOUND : inf_files(place, names);
+    // A store that was never written to is an empty one.
+    if (code == ERROR_FILE_NOT_FOUND && directory == NULL)
+        code = 0;
+    if (code != 0)
+        return fail(code);
+
+    std::string list;
+    for (const std::string &name : names) {
+        std::string bytes;
+        if (read_whole_file(place + name, bytes) == 0 && check_win4_inf(bytes) == 0)
+            list.append(name.c_str(), name.size() + 1);
+    }
+    list += '\0';
+    if (required_size != NULL)
+        *required_size = (DWORD)list.size();
+    if (buffer == NULL)
+        return size == 0 ? TRUE : fail(ERROR_INVALID_PARAMETER);
+    if (list.size() > size)
+        return fail(ERROR_INSUFFICIENT_BUFFER);
+    memcpy(buffer, list.data(), list.size());
+    return TRUE;
+}
+
+DWORD install_into_store(const std::string &bytes, std::string &name)
+{
+    std::string store = setup_store_dir();
+    if (store.empty())
+        return ERROR_PATH_NOT_FOUND;
+    DWORD code = make_directories(store);
+    std::vector<std::string> names;
+    if (code == 0)
+        code = inf_files(store, names);
+    if (code != 0)
+        return code;
+    for (const std::string &installed : names) {
+        std::string other;
+        if (read_whole_file(store + installed, other) == 0 && other == bytes) {
+            name = installed;
+            return 0;
+        }
+    }
+
+    // Written whole first, then linked to the first free name: a name once taken holds the
+    // whole INF, and no other installer's file of that name is replaced.
+    std::string temporary;
+    code = write_temporary(store, bytes, 0644, temporary);
+    if (code != 0)
+        return code;
+    for (unsigned number = 0;; number++) {
+        std::string candidate = "oem" + std::to_string(number) + ".inf";
+        if (link(temporary.c_str(), (store + candidate).c_str()) == 0) {
+            name = candidate;
+            break;
+        }
+        if (errno != EEXIST) {
+            code = code_of_errno(errno);
+            break;
+        }
+    }
+    unlink(temporary.c_str());
+    return code;
+}
+
+BOOL SetupCopyOEMInfA(const char *source, const char *media_location, DWORD media_type, DWORD copy_style,
+                      char *destination, DWORD destination_size, PDWORD required_size, char **destination_name)
+{
+    if (source == NULL || media_location != NULL || media_type != SPOST_NONE || copy_style != 0 ||
+        (destination == NULL && destination_size != 0))
+        return fail(ERROR_INVALID_PARAMETER);
+    if (!caller_is_administrator())
+        return fail(ERROR_ACCESS_DENIED);
+    std::string bytes, name;
+    DWORD code = read_whole_file(source, bytes);
+    if (code == 0)
+        code = check_win4_inf(bytes);
+    if (code == 0)
+        code = install_into_store(bytes, name);
+    if (code != 0)
+        return fail(code);
+
+    std::string installed = setup_store_dir() + name;
+    if (required_size != NULL)
+        *required_size = (DWORD)installed.size() + 1;
+    if (destination != NULL) {
+        if (installed.size() + 1 > destination_size)
+            return fail(ERROR_INSUFFICIENT_BUFFER);
+        memcpy(destination, installed.c_str(), installed.size() + 1);
+        if (destination_name != NULL)
+            *destination_name = destination + installed.size() - name.size();
+    }
+    return TRUE;
+}

@@ -1,0 +1,439 @@
+// The driver page on real widgets with the real event loop and timeouts: what the first check
+// shows for each kind of store and user, and the moves between its states.
+// gtest comes first: the X11 headers behind FLTK's define None, which gtest uses as a name.
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Window.H>
+#include <FL/Fl_Wizard.H>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <pwd.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "driver/driver.h"
+#include "install/install.h"
+#include "payload/payload.h"
+#include "tests/support/file_tree.h"
+#include "tests/support/temp_folder.h"
+#include "ui/ui.h"
+
+namespace fs = std::filesystem;
+
+static const char installed_text[] = "USB Serial driver is installed.";
+static const char administrator_text[] =
+    "The USB Serial driver needs to be installed.\n\nJust click \"Next\" to install it.\n\n\n"
+    "The UNSIGNED DRIVER warning is normal.\nClick \"Continue Anyway\" to complete installation.";
+static const char not_administrator_text[] =
+    "The USB Serial driver needs to be installed.\n\nYou must run this installer with Administrator "
+    "access.  On Windows 7 or Vista, right click on this program and choose \"Run as administrator\".  "
+    "On XP, right click and \"Run as...\" and select Administrator.";
+
+static const int top_left = FL_ALIGN_INSIDE | FL_ALIGN_TOP | FL_ALIGN_LEFT | FL_ALIGN_WRAP;
+static const int centred = FL_ALIGN_INSIDE | FL_ALIGN_WRAP;
+enum { ANY = -1 };
+
+struct page_state {
+    const char *name;
+    const char *message;  // null: the waiting text the page was built with
+    int align;
+    int back, cancel, next;
+    Fl_Callback *next_does;
+    int next_focused;
+    int skip_shown, skip_active;
+    int update_shown, update_active;
+};
+
+static const page_state checking = {"checking", NULL, top_left, 0, 0, 0, next_callback, ANY, 0, 0, 0, 0};
+static const page_state needs_administrator = {
+    "needs installing, administrator", administrator_text, top_left, 1, 1, 1, install_driver_callback, 1, 1, 1, 0, 0};
+static const page_state needs_not_administrator = {
+    "needs installing, not administrator", not_administrator_text, top_left, 1, 1, 0, next_callback, ANY, 1, 1, 0, 0};
+static const page_state installed_administrator = {
+    "installed, administrator", installed_text, centred, 1, 1, 1, next_callback, ANY, 0, ANY, 1, 1};
+static const page_state installed_not_administrator = {
+    "installed, not administrator", installed_text, centred, 1, 1, 1, next_callback, ANY, 0, ANY, 1, 0};
+
+static std::string waiting_text;
+
+static void compare(std::string &out, const char *what, int expected, int actual)
+{
+    if (expected != ANY && (expected != 0) != (actual != 0))
+        out += std::string(what) + (expected ? " should be" : " should not be") + "; ";
+}
+
+// Every way the page differs from the state, or "" when it shows exactly that state.
+static std::string differences(const page_state &state)
+{
+    std::string out;
+    const char *expected = state.message != NULL ? state.message : waiting_text.c_str();
+    const char *shown = driver_message_box->label() != NULL ? driver_message_box->label() : "(none)";
+    if (strcmp(expected, shown) != 0)
+        out += "message is \"" + std::string(shown) + "\"; ";
+    if ((int)driver_message_box->align() != state.align)
+        out += "alignment is " + std::to_string((int)driver_message_box->align()) + "; ";
+    compare(out, "Back active", state.back, driver_back_button->active());
+    compare(out, "Cancel active", state.cancel, driver_cancel_button->active());
+    compare(out, "Next active", state.next, driver_next_button->active());
+    if (driver_next_button->callback() != state.next_does)
+        out += state.next_does == next_callback ? "Next would not go on; " : "Next would not install; ";
+    compare(out, "Next focused", state.next_focused, Fl::focus() == driver_next_button);
+    compare(out, "Skip shown", state.skip_shown, driver_skip_button->visible());
+    compare(out, "Skip active", state.skip_active, driver_skip_button->active());
+    compare(out, "Update shown", state.update_shown, driver_update_button->visible());
+    compare(out, "Update active", state.update_active, driver_update_button->active());
+    if (driver_skip_button->callback() != skip_driver_callback)
+        out += "Skip has another callback; ";
+    if (driver_update_button->callback() != update_driver_callback)
+        out += "Update has another callback; ";
+    return out;
+}
+
+// Runs the event loop until done, for at most half a minute.
+static bool run_until(const std::function<bool()> &done)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        Fl::wait(0.05);
+    }
+    return true;
+}
+
+// The check is a one-shot timeout: it has run once it is no longer pending.
+static bool run_check()
+{
+    return run_until([] { return !Fl::has_timeout(driver_check); });
+}
+
+static bool window_built;
+
+// The window is program-wide and built once: each test needs a process of its own, as CTest gives.
+static bool build_window()
+{
+    if (window_built)
+        return false;
+    window_built = true;
+    build_main_window();
+    main_window->show();
+    waiting_text = driver_message_box->label();
+    return true;
+}
+
+static Fl_Widget *welcome_next() { return welcome_page->child(11); }
+static Fl_Widget *folder_back() { return folder_page->child(8); }
+
+static std::string payload_inf_name()
+{
+    for (int i = 0; i < PAYLOAD_COUNT; i++)
+        if (has_suffix(payload_name[i], ".inf"))
+            return payload_name[i];
+    return "";
+}
+
+// The user's world: a home, the temporary directory the INF is staged in, and the INF store.
+struct world {
+    temp_folder root;
+    std::string home = root.path() + "home/", tmp = root.path() + "tmp/", store = root.path() + "store/";
+    std::string staged = tmp + payload_inf_name();
+
+    world()
+    {
+        root.make_dir("home");
+        root.make_dir("tmp");
+        root.make_dir("store");
+        point_at(tmp);
+    }
+
+    void point_at(const std::string &temporary) const
+    {
+        setenv("HOME", home.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        // Without its trailing "/", as the variable is usually set.
+        setenv("TMPDIR", temporary.substr(0, temporary.size() - 1).c_str(), 1);
+        setenv("VANTORIX_SETUP_STORE", store.c_str(), 1);
+    }
+
+    // The store's files that hold the payload's INF, byte for byte.
+    int copies_in_store() const
+    {
+        int index = payload_find(payload_inf_name().c_str());
+        std::string bytes((const char *)payload_data[index], payload_size[index]);
+        int copies = 0;
+        for (const auto &entry : fs::recursive_directory_iterator(store))
+            if (entry.is_regular_file() && read_file(entry.path().string()) == bytes)
+                copies++;
+        return copies;
+    }
+};
+
+// Runs work in a child process and returns its exit status: 0 when it succeeded.
+static int in_child(const std::function<int()> &work)
+{
+    fflush(NULL);
+    pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
+        _exit(work());
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// What an earlier run of the installer leaves: the payload's INF in the store.
+static int install_in_another_run(const world &w)
+{
+    std::string other_tmp = w.root.path() + "other-run/";
+    fs::create_directory(other_tmp);
+    return in_child([&] {
+        w.point_at(other_tmp);
+        return stage_driver_infs() > 0 && install_missing_infs() == 0 ? 0 : 1;
+    });
+}
+
+// Gives the world to nobody and becomes nobody; returns false when that is not possible.
+static bool become_nobody(const world &w)
+{
+    struct passwd *nobody = getpwnam("nobody");
+    if (nobody == NULL)
+        return false;
+    for (const auto &entry : fs::recursive_directory_iterator(w.root.path()))
+        if (lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+            return false;
+    if (lchown(w.root.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+        return false;
+    return setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
+}
+
+// Arrives at the driver page from the welcome page, as a person does; returns how the page
+// differs from the states expected before the check (null: not compared) and after it.
+static std::string arrive_and_check(const page_state &after, const page_state *before = &checking)
+{
+    setup_wizard->value(welcome_page);
+    welcome_next()->do_callback();
+    if (setup_wizard->value() != driver_page)
+        return "Next on the welcome page did not show the driver page";
+    std::string shown_before = before != NULL ? differences(*before) : "";
+    if (!shown_before.empty())
+        return std::string("before the check, not ") + before->name + ": " + shown_before;
+    if (!run_check())
+        return "the check never ran";
+    std::string shown = differences(after);
+    return shown.empty() ? "" : std::string("after the check, not ") + after.name + ": " + shown;
+}
+
+struct first_check_case {
+    const char *name;
+    bool installed_before, staging_possible, as_nobody;
+    const page_state *shows;
+};
+
+static const first_check_case first_checks[] = {
+    {"empty_store", false, true, false, &needs_administrator},
+    {"inf_already_in_store", true, true, false, &installed_administrator},
+    {"nothing_could_be_staged", false, false, false, &installed_administrator},
+    {"not_administrator_empty_store", false, true, true, &needs_not_administrator},
+    {"not_administrator_inf_already_in_store", true, true, true, &installed_not_administrator},
+};
+
+class first_check : public testing::TestWithParam<first_check_case> {};
+
+TEST_P(first_check, shows_the_state_that_the_store_and_the_user_call_for)
+{
+    const first_check_case &c = GetParam();
+    world w;
+    if (c.installed_before) {
+        ASSERT_EQ(0, install_in_another_run(w)) << "the INF could not be put in the store beforehand";
+    }
+    if (!c.staging_possible) {
+        fs::remove(w.tmp);
+        w.root.write("tmp", "a file where the temporary directory belongs");
+    }
+    if (c.as_nobody && geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the page as nobody in a child";
+    if (window_built)
+        GTEST_SKIP() << "run each test in a process of its own, as ctest does";
+
+    if (!c.as_nobody) {
+        build_window();
+        EXPECT_EQ("", arrive_and_check(*c.shows));
+        EXPECT_EQ(1, driver_check_ran);
+        EXPECT_EQ(c.shows == &installed_administrator, driver_done != 0);
+        EXPECT_EQ(c.staging_possible, fs::is_regular_file(w.staged)) << w.staged;
+        EXPECT_EQ(c.installed_before ? 1 : 0, w.copies_in_store()) << "the check installs nothing";
+        return;
+    }
+    int status = in_child([&] {
+        if (!become_nobody(w))
+            return 3;
+        build_window();
+        std::string shown = arrive_and_check(*c.shows);
+        if (!shown.empty()) {
+            fprintf(stderr, "%s\n", shown.c_str());
+            return 1;
+        }
+        return fs::is_regular_file(w.staged) ? 0 : 4;
+    });
+    EXPECT_EQ(0, status) << "1: the page differs (see above); 3: could not become nobody; 4: nothing staged";
+    EXPECT_EQ(c.installed_before ? 1 : 0, w.copies_in_store());
+}
+
+static void PrintTo(const first_check_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(driver_page, first_check, testing::ValuesIn(first_checks),
+                         [](const testing::TestParamInfo<first_check_case> &info) { return info.param.name; });
+
+TEST(driver_page, skip_then_back_leaves_next_inactive_for_a_non_administrator)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the page as nobody in a child";
+    world w;
+    int status = in_child([&] {
+        if (!become_nobody(w))
+            return 3;
+        build_window();
+        std::string shown = arrive_and_check(needs_not_administrator);
+        if (shown.empty()) {
+            driver_skip_button->do_callback();
+            if (setup_wizard->value() != folder_page || !driver_next_button->active())
+                shown = "Skip did not go on to the folder page with Next usable";
+        }
+        if (shown.empty()) {
+            folder_back()->do_callback();
+            if (!run_check())
+                shown = "the check never ran";
+            else
+                shown = differences(needs_not_administrator);
+        }
+        if (!shown.empty()) {
+            fprintf(stderr, "%s\n", shown.c_str());
+            return 1;
+        }
+        return 0;
+    });
+    EXPECT_EQ(0, status) << "1: the page differs (see above); 3: could not become nobody";
+}
+
+class driver_page_test : public testing::Test {
+protected:
+    world w;
+
+    void SetUp() override
+    {
+        if (!build_window())
+            GTEST_SKIP() << "run each test in a process of its own, as ctest does";
+    }
+};
+
+TEST_F(driver_page_test, next_installs_the_inf_and_back_shows_installed_without_a_new_check)
+{
+    ASSERT_EQ("", arrive_and_check(needs_administrator));
+    driver_next_button->do_callback();
+    EXPECT_EQ(folder_page, setup_wizard->value());
+    EXPECT_EQ(1, driver_done);
+    EXPECT_EQ(1, w.copies_in_store());
+    EXPECT_EQ(install_driver_callback, driver_next_button->callback()) << "kept until the next check";
+
+    // A new check would find the store gone and ask for the installation again.
+    fs::rename(w.store, w.root.path() + "store-gone");
+    folder_back()->do_callback();
+    ASSERT_EQ(driver_page, setup_wizard->value());
+    ASSERT_TRUE(run_check());
+    EXPECT_EQ("", differences(installed_administrator));
+
+    // Back to the welcome page and Next again: the known state only.
+    driver_back_button->do_callback();
+    ASSERT_EQ(welcome_page, setup_wizard->value());
+    EXPECT_EQ("", arrive_and_check(installed_administrator, &installed_administrator));
+    driver_next_button->do_callback();
+    EXPECT_EQ(folder_page, setup_wizard->value());
+}
+
+TEST_F(driver_page_test, skip_then_back_asks_again_without_staging_or_checking_again)
+{
+    ASSERT_EQ("", arrive_and_check(needs_administrator));
+    driver_skip_button->do_callback();
+    EXPECT_EQ(folder_page, setup_wizard->value());
+    EXPECT_EQ(0, driver_done);
+    EXPECT_EQ(next_callback, driver_next_button->callback());
+    EXPECT_TRUE(driver_next_button->active());
+
+    // Installed meanwhile by other means: a new check would notice, new staging would rewrite the file.
+    ASSERT_EQ(0, install_in_another_run(w));
+    fs::file_time_type staged_at = fs::last_write_time(w.staged);
+    folder_back()->do_callback();
+    ASSERT_EQ(driver_page, setup_wizard->value());
+    ASSERT_TRUE(run_check());
+    EXPECT_EQ("", differences(needs_administrator));
+    EXPECT_TRUE(staged_at == fs::last_write_time(w.staged)) << "staged again";
+    EXPECT_EQ(0, driver_done);
+}
+
+TEST_F(driver_page_test, a_failed_install_shows_the_error_and_next_retries)
+{
+    ASSERT_EQ("", arrive_and_check(needs_administrator));
+    std::string aside = w.root.path() + "aside.inf";
+    fs::rename(w.staged, aside);
+    driver_next_button->do_callback();
+    EXPECT_EQ(driver_page, setup_wizard->value());
+    EXPECT_EQ(0, driver_done);
+    EXPECT_STREQ(error_text, driver_message_box->label());
+    EXPECT_EQ(0, strncmp(error_text, "Driver Installation Failed.\n", 28)) << error_text;
+    EXPECT_NE(nullptr, strstr(error_text, w.staged.c_str())) << "the message names the staged INF";
+    EXPECT_EQ(top_left, (int)driver_message_box->align());
+    EXPECT_TRUE(driver_next_button->active());
+    EXPECT_EQ(install_driver_callback, driver_next_button->callback());
+    EXPECT_TRUE(driver_skip_button->visible());
+    EXPECT_EQ(0, w.copies_in_store());
+
+    // The failure stays on the page until a check on the next arrival replaces it.
+    driver_skip_button->do_callback();
+    folder_back()->do_callback();
+    EXPECT_STREQ(error_text, driver_message_box->label());
+    ASSERT_TRUE(run_check());
+    EXPECT_EQ("", differences(needs_administrator));
+
+    fs::rename(aside, w.staged);
+    driver_next_button->do_callback();
+    EXPECT_EQ(folder_page, setup_wizard->value());
+    EXPECT_EQ(1, driver_done);
+    EXPECT_EQ(1, w.copies_in_store());
+}
+
+// Fills the stack where a returned callback's local buffer lay.
+static void __attribute__((noinline)) scribble_stack()
+{
+    volatile char junk[8192];
+    for (size_t i = 0; i < sizeof junk; i++)
+        junk[i] = 'X';
+}
+
+TEST_F(driver_page_test, update_driver_with_no_matching_device_counts_zero)
+{
+    ASSERT_EQ(0, install_in_another_run(w));
+    ASSERT_EQ("", arrive_and_check(installed_administrator));
+    driver_update_button->do_callback();
+    scribble_stack();
+    EXPECT_STREQ("USB Serial driver is installed.\n\n0 devices updated", driver_message_box->label());
+    EXPECT_TRUE(driver_message_box->is_label_copied()) << "the text was built in the callback's own buffer";
+    EXPECT_EQ(centred, (int)driver_message_box->align());
+    EXPECT_EQ(driver_page, setup_wizard->value());
+
+    // The next arrival shows the plain installed text again.
+    driver_back_button->do_callback();
+    EXPECT_EQ("", arrive_and_check(installed_administrator, NULL));
+}

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# The whole wizard as a person uses it: the real installer under X, driven only by clicks and keys,
+# from the welcome page to Done, into a copy of Debian's Arduino 1.8.19 in the user's documents
+# folder, with an empty INF store. Then the files it left are checked against the payload that
+# vantorix_cli, built with the same payload, lists.
+# Usage: wizard_end_to_end_test.sh <screenshot dir> <vantorix_xwindow> <pictures dir> <copy-arduino>
+#        <vantorix_cli> <installer command...>
+# Needs DISPLAY (see with-private-display).
+set -u
+shots=$1
+xwindow=$2
+pictures=$3
+copy_arduino=$4
+cli=$5
+shift 5
+installer=("$@")
+mkdir -p "$shots"
+rm -f "$shots"/*.png
+
+root=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null; rm -rf "$root"' EXIT
+pid=
+export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config
+export TMPDIR=$root/tmp VANTORIX_SETUP_STORE=$root/store
+arduino=$HOME/Documents/arduino-1.8.19
+mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR" "$VANTORIX_SETUP_STORE"
+"$copy_arduino" /usr/share/arduino "$arduino" || { echo "FAIL: could not copy the Arduino folder"; exit 1; }
+# The folder page starts in the documents folder: here the Arduino copy itself.
+echo 'XDG_DOCUMENTS_DIR="$HOME/Documents/arduino-1.8.19"' >"$XDG_CONFIG_HOME/user-dirs.dirs"
+
+# What the payload holds decides what must be there: its entries' names, sizes and checksums.
+payload=$("$cli" list) || { echo "FAIL: vantorix_cli list"; exit 1; }
+names() { awk -F'\t' -v pattern="$1" '$4 ~ pattern { print $4 }' <<<"$payload"; }
+entry_sum() { awk -F'\t' -v name="$1" '$4 == name { print $3, $2; exit }' <<<"$payload"; }
+sum_of() { cksum | awk '{ print $1, $2 }'; }
+inf_name=$(names '\\.inf$' | head -n 1)
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# Stops the test: what follows depends on the step that failed.
+give_up() { fail "$*"; echo "screenshots so far: $shots"; exit 1; }
+
+# Retries a command about every 0.1 s for at most the given number of seconds.
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+ink() { "$xwindow" ink "$window" "$@"; }
+shows() { "$xwindow" shows "$window" "$@"; }
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+key() { xdotool key --window "$window" "$1"; }
+# Inside the footer buttons, clear of their frames: a label there is dark only while the button is active.
+next_active() { ink 270 328 70 16; }
+cancel_active() { ink 400 328 70 16; }
+
+# Saves the page as it is now once it differs from the previous page's screenshot (it has been
+# redrawn), and then twice in a row the same (the drawing is complete).
+shot_of_page() {
+    local file=$shots/$1.png previous=${2:+$shots/$2.png} try=$root/try.png last=$root/last.png
+    rm -f "$last"
+    local deadline=$((SECONDS + 20))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        if "$xwindow" shot "$window" "$try" && { [ -z "$previous" ] || ! cmp -s "$try" "$previous"; }; then
+            if [ -f "$last" ] && cmp -s "$try" "$last"; then
+                mv "$try" "$file"
+                return 0
+            fi
+            mv "$try" "$last"
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+"${installer[@]}" &
+pid=$!
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vantorix 0\.97 Installer$' | head -n 1)
+[ -n "$window" ] || give_up "no window appeared"
+
+wait_for 20 shows 0 0 "$pictures/screenshot.png" || give_up "the welcome page is not drawn"
+shot_of_page 1-welcome || give_up "no screenshot of the welcome page"
+click 305 336
+
+# The check stages the INF and finds it missing from the empty store; the administrator may install.
+staged=$TMPDIR/$inf_name
+wait_for 60 test -f "$staged" || give_up "the driver page staged no INF in $TMPDIR"
+wait_for 20 ink 330 265 130 16 || give_up "the driver page does not offer Skip Driver Install"
+wait_for 20 next_active || give_up "Next is not active on the driver page"
+shot_of_page 2-driver 1-welcome || give_up "no screenshot of the driver page"
+# Next has the keyboard focus: the space bar presses it.
+key space
+
+installed_inf() { find "$VANTORIX_SETUP_STORE" -type f -name '*.inf' -exec cmp -s "$staged" {} \; -print | grep -q .; }
+wait_for 60 installed_inf || give_up "the INF did not arrive in the store"
+# The documents folder is the Arduino copy: Next is usable at once.
+wait_for 20 next_active || give_up "Next is not active on the folder page"
+shot_of_page 3-folder 2-driver || give_up "no screenshot of the folder page"
+click 305 336
+
+shot_of_page 4-libraries 3-folder || give_up "no screenshot of the libraries page"
+click 71 82
+shot_of_page 4-libraries-all 4-libraries || give_up "All changed nothing on the libraries page"
+click 305 336
+
+shot_of_page 5-copy 4-libraries-all || give_up "no screenshot of the copy page"
+click 305 336
+wait_for 120 shows 5 65 "$pictures/final.png" || give_up "the finished page did not come"
+wait_for 20 cancel_active || give_up "Done is not active on the finished page"
+shot_of_page 6-finished 5-copy || give_up "no screenshot of the finished page"
+click 435 336
+
+wait_for 20 eval '! kill -0 "$pid" 2>/dev/null' || give_up "Done did not end the installer"
+wait "$pid"
+status=$?
+pid=
+[ "$status" = 0 ] || fail "the installer ended with status $status"
+
+
+detected=$("$cli" detect "$arduino/")
+[ "$detected" = 1.8.19 ] || fail "the Arduino copy is recognised as \"$detected\" after the install"
+
+# There was no board list of the add-on's: the payload's is written unchanged.
+merged=hardware/zorbel/avr/boards.txt
+if [ -n "$(entry_sum 1.8.19/boards.txt)" ]; then
+    [ "$(sum_of <"$arduino/$merged" 2>/dev/null)" = "$(entry_sum 1.8.19/boards.txt)" ] ||
+        fail "$merged is not the payload's board list"
+else
+    echo "the payload has no board list for 1.8.19: not checked"
+fi
+
+jar=$arduino/lib/pde.jar
+listing=$(unzip -l "$jar") || fail "the patched jar does not open"
+classes=0
+while IFS= read -r name; do
+    member=${name#1.8.19/WINDOWS/}
+    classes=$((classes + 1))
+    [ "$(unzip -p "$jar" "$member" | sum_of)" = "$(entry_sum "$name")" ] || fail "the jar does not hold $member as the payload does"
+done < <(names '^1\\.8\\.19/WINDOWS/.*\\.class$')
+grep -qF " processing/app/Base.class" <<<"$listing" || fail "the jar lost the editor's own classes"
+echo "the jar holds the payload's $classes class files"
+
+# All was chosen: every optional library is there.
+libraries=0
+while IFS= read -r name; do
+    libraries=$((libraries + 1))
+    [ "$(sum_of <"$arduino/$name" 2>/dev/null)" = "$(entry_sum "$name")" ] || fail "$name is not in the Arduino copy as the payload holds it"
+done < <(names '^libraries/[^/]+/')
+echo "the Arduino copy holds the payload's $libraries optional library files"
+
+[ "$(sum_of <"$staged")" = "$(entry_sum "$inf_name")" ] || fail "the staged INF is not the payload's"
+installed_inf || fail "the store holds no copy of the INF"
+
+[ "$failures" = 0 ] && echo "wizard end to end: all checks passed; screenshots in $shots"
+exit $((failures > 0))
