@@ -45,6 +45,8 @@ run_program() {
     local elf pid waited=0
     elf=$(ls "$1"/*.elf 2>/dev/null | head -n 1)
     [ -n "$elf" ] || return 1
+    # The file must exist before the first count: a count of a missing file ends the wait at once.
+    : >"$1/simavr.txt"
     simavr -m "$2" -f "$3" "$elf" >/dev/null 2>"$1/simavr.txt" &
     pid=$!
     while [ "$(grep -c '\.\.$' "$1/simavr.txt")" -lt "$4" ] && [ "$waited" -lt 600 ] && kill -0 "$pid" 2>/dev/null; do

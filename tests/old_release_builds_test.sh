@@ -62,14 +62,9 @@ build_sketch() {
 # run_program <build folder> <lines>: runs the program on simavr until its serial port has sent
 # that many lines or the program stops (at most 60 s), into <build folder>/serial.txt.
 run_program() {
-    run_program_once "$@"
-    # On a loaded machine simavr now and then ends a run before the program has sent anything;
-    # a second run tells that apart from a program that sends nothing.
-    [ -s "$1/serial.txt" ] || run_program_once "$@"
-}
-
-run_program_once() {
     local pid waited=0
+    # The file must exist before the first count: a count of a missing file ends the wait at once.
+    : >"$1/simavr.txt"
     simavr -m "$mcu" -f "${f_cpu%L}" "$1/sketch.elf" >/dev/null 2>"$1/simavr.txt" &
     pid=$!
     while [ "$(grep -c '\.\.$' "$1/simavr.txt")" -lt "$2" ] && [ "$waited" -lt 600 ] && kill -0 "$pid" 2>/dev/null; do
