@@ -1,5 +1,6 @@
 // Time of the first driver check, staging and the installed check, against an INF store of a
-// given number of INFs, none of which is the payload's.
+// given number of INFs, none of which is the payload's; and its floor, reading every INF of the
+// store once.
 // Usage: vantorix_driver_check_bench <INFs in the store> [rounds] [bytes per INF]
 #include <stdio.h>
 #include <stdlib.h>
@@ -32,6 +33,26 @@ static std::string store_inf(int number, size_t size)
     return text;
 }
 
+// The least any installed check must do: read each INF of the store whole.
+static void read_every_inf(const std::string &store)
+{
+    static char buffer[1 << 16];
+    for (const fs::directory_entry &entry : fs::directory_iterator(store)) {
+        FILE *file = fopen(entry.path().c_str(), "rb");
+        if (file == NULL)
+            continue;
+        while (fread(buffer, 1, sizeof buffer, file) == sizeof buffer) {
+        }
+        fclose(file);
+    }
+}
+
+static double median_of(std::vector<double> &times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 static void reset_staged_infs()
 {
     for (int i = 0; i < staged_inf_count; i++)
@@ -62,7 +83,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < count; i++)
         std::ofstream(root + "/store/oem" + std::to_string(i) + ".inf", std::ios::binary) << store_inf(i, size);
 
-    std::vector<double> times;
+    std::vector<double> times, floors;
     int missing = -1;
     for (int round = 0; round < rounds; round++) {
         reset_staged_infs();
@@ -70,11 +91,15 @@ int main(int argc, char **argv)
         stage_driver_infs();
         missing = count_missing_infs();
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        start = std::chrono::steady_clock::now();
+        read_every_inf(root + "/store");
+        floors.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     fs::remove_all(root);
-    std::sort(times.begin(), times.end());
-    double median = times[times.size() / 2];
-    printf("%5d INFs of %zu bytes: median %9.2f ms, fastest %9.2f ms, %7.1f us per INF (%d staged, %d missing)\n",
-           count, size, median, times.front(), count > 0 ? median * 1000 / count : 0.0, staged_inf_count, missing);
+    double median = median_of(times), floor = median_of(floors);
+    printf("%5d INFs of %zu bytes: median %9.2f ms, %7.1f us per INF; reading each INF once %8.2f ms, ratio %.1f "
+           "(%d staged, %d missing)\n",
+           count, size, median, count > 0 ? median * 1000 / count : 0.0, floor, floor > 0 ? median / floor : 0.0,
+           staged_inf_count, missing);
     return missing == staged_inf_count ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The real install run in the window, from the Install click to the finished page, with the
 // toolkit's event loop drawing between entries: wall time in seconds.
-//   vantorix_install_run_bench   (HOME's documents folder must be an Arduino folder of the payload)
+//   vantorix_install_run_bench [--shown]   (HOME's documents folder must be an Arduino folder of
+//   the payload; --shown stops once the window is up, for the memory the install run adds)
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Browser.H>
@@ -8,11 +9,12 @@
 #include <FL/Fl_Wizard.H>
 #include <chrono>
 #include <stdio.h>
+#include <string.h>
 
 #include "install/install.h"
 #include "ui/ui.h"
 
-int main()
+int main(int argc, char **argv)
 {
     build_main_window();
     main_window->show();
@@ -22,6 +24,8 @@ int main()
         fprintf(stderr, "the documents folder is not an Arduino folder of the payload: %s\n", arduino_dir);
         return 1;
     }
+    if (argc > 1 && strcmp(argv[1], "--shown") == 0)
+        return 0;
     setup_wizard->value(copy_page);
     library_browser->check_all();
     Fl::flush();
