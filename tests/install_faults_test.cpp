@@ -183,11 +183,20 @@ protected:
         ASSERT_EQ(0, run.status) << run.err;
         final = folder_state(reference);
         board_list = std::string(required_location("BOARDS_SUBDIR")) + "boards.txt";
+        jar = required_location("ARDUINO_JAR_FILE");
         ASSERT_NE(before.at(board_list), final.at(board_list));
         // A second whole install merges its board list into the first one's.
         run = run_cli({"install", reference, "--libraries=all"}, scratch.path());
         ASSERT_EQ(0, run.status) << run.err;
         merged_twice = read_file(reference + board_list);
+    }
+
+    // The engine's message when writing the jar anew fails for the class of payload entry name.
+    std::string jar_write_failure(const char *name) const
+    {
+        std::string member = skip_prefix(name, (std::string(version_prefix) + "/WINDOWS/").c_str());
+        return "Unable to write changes to \"" + jar + "\", " +
+               (before.count(jar + "!" + member) != 0 ? "replacing" : "adding") + " object \"" + member + "\".";
     }
 
     // A fresh copy below the test's folder, or at where.
@@ -207,7 +216,7 @@ protected:
         EXPECT_EQ("", run.err);
         EXPECT_EQ(0u, run.out.find("Arduino 1.8.19: ")) << run.out;
         EXPECT_EQ(std::vector<std::string>(), differences(expected, folder_state(arduino)));
-        EXPECT_TRUE(unzip_test_passes(arduino + "lib/pde.jar"));
+        EXPECT_TRUE(unzip_test_passes(arduino + jar));
         run = run_cli({"detect", arduino}, scratch.path());
         EXPECT_EQ(0, run.status);
         EXPECT_EQ("1.8.19\n", run.out);
@@ -216,7 +225,7 @@ protected:
     temp_folder scratch;
     std::string pristine = scratch.path() + "pristine/";
     file_tree before, final;
-    std::string board_list, merged_twice;
+    std::string board_list, merged_twice, jar;
 };
 
 // A tmpfs of the test's own, resized in place to leave a chosen room.
@@ -251,10 +260,17 @@ private:
     std::string path;
 };
 
+// A tmpfs counts in whole pages.
 static uint64_t in_pages(uint64_t bytes)
 {
     uint64_t page = (uint64_t)sysconf(_SC_PAGESIZE);
     return (bytes + page - 1) / page * page;
+}
+
+static uint64_t whole_pages_in(uint64_t bytes)
+{
+    uint64_t page = (uint64_t)sysconf(_SC_PAGESIZE);
+    return bytes / page * page;
 }
 
 // The engine's out-of-space messages for an entry that writes the file named in quotes: the disk
@@ -279,7 +295,6 @@ TEST_F(interrupted_install, a_disk_that_fills_up_stops_the_run_with_every_file_o
     if (!disk.mounted)
         GTEST_SKIP() << disk.reason;
     std::string arduino = scratch.path() + "disk/arduino/";
-    const std::string jar = required_location("ARDUINO_JAR_FILE");
 
     // Where the disk fills: the first entry written, each class for the jar, the board list, and
     // every 32nd entry written between them.
@@ -287,8 +302,9 @@ TEST_F(interrupted_install, a_disk_that_fills_up_stops_the_run_with_every_file_o
     std::vector<int> aims;
     for (int i = 0, written = 0; i < PAYLOAD_COUNT; i++) {
         ASSERT_EQ(0, install_entry(arduino.c_str(), i)) << error_text;
+        const char *name = payload_name[i];
         if (entry_outcome == ENTRY_WRITTEN &&
-            (written++ % 32 == 0 || has_suffix(payload_name[i], ".class") || has_suffix(payload_name[i], "/boards.txt")))
+            (written++ % 32 == 0 || has_suffix(name, ".class") || has_suffix(name, "/boards.txt")))
             aims.push_back(i);
     }
     fs::remove_all(arduino);
@@ -301,7 +317,7 @@ TEST_F(interrupted_install, a_disk_that_fills_up_stops_the_run_with_every_file_o
         uint64_t room = 0;
         for (int i = 0; i < PAYLOAD_COUNT && failed < 0; i++) {
             if (i == aim) {
-                room = in_pages((is_class ? fs::file_size(arduino + jar) : payload_size[i]) / 2 + 1) - in_pages(1);
+                room = whole_pages_in((is_class ? fs::file_size(arduino + jar) : payload_size[i]) / 2);
                 ASSERT_EQ(0, disk.resize(disk.used() + room)) << strerror(errno);
             }
             if (install_entry(arduino.c_str(), i) != 0)
@@ -310,20 +326,16 @@ TEST_F(interrupted_install, a_disk_that_fills_up_stops_the_run_with_every_file_o
         SCOPED_TRACE(testing::Message() << "room for " << room << " bytes before entry " << aim << " " << name);
         EXPECT_EQ(aim, failed);
         file_tree after = folder_state(arduino);
-        std::string release = std::string(version_prefix) + "/";
         if (is_class) {
-            std::string member = skip_prefix(name, (release + "WINDOWS/").c_str());
-            EXPECT_EQ("Unable to write changes to \"" + jar + "\", " +
-                          (before.count(jar + "!" + member) != 0 ? "replacing" : "adding") + " object \"" + member +
-                          "\".",
-                      std::string(error_text));
+            EXPECT_EQ(jar_write_failure(name), error_text);
         } else {
             // The message names the entry's file, old now, and the entry's bytes after a whole install.
             std::string message = error_text, file = message.substr(message.find('"') + 1);
             file = file.substr(0, file.find('"'));
             EXPECT_TRUE(out_of_space_message(message, file, is_board_list)) << message;
-            const char *relative = skip_prefix(name, release.c_str()) != NULL ? skip_prefix(name, release.c_str()) : name;
-            EXPECT_TRUE(has_suffix(("/" + file).c_str(), (std::string("/") + relative).c_str())) << file;
+            const char *relative = skip_prefix(name, (std::string(version_prefix) + "/").c_str());
+            std::string ending = "/" + std::string(relative != NULL ? relative : name);
+            EXPECT_TRUE(has_suffix(("/" + file).c_str(), ending.c_str())) << file;
             if (!is_board_list) {
                 EXPECT_EQ(std::string((const char *)payload_data[aim], payload_size[aim]), state_of(final, file));
             }
@@ -336,6 +348,46 @@ TEST_F(interrupted_install, a_disk_that_fills_up_stops_the_run_with_every_file_o
         expect_second_run_completes(arduino, final);
         fs::remove_all(arduino);
     }
+}
+
+// The command line on a disk small from the start: room for every entry before the first class
+// but not for the jar written anew. It fails with the engine's message and status 1, prints no
+// summary, and once there is room a second run completes.
+TEST_F(interrupted_install, a_disk_too_small_for_the_new_jar_fails_the_command_line_with_the_engine_s_message)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a tmpfs";
+    small_disk disk(scratch.path() + "disk/");
+    if (!disk.mounted)
+        GTEST_SKIP() << disk.reason;
+    std::string arduino = fresh_copy(scratch.path() + "disk/arduino/");
+    uint64_t start = disk.used(), room = 0;
+    int first_class = 0;
+    for (; first_class < PAYLOAD_COUNT && !(has_version_prefix(payload_name[first_class]) &&
+                                           has_suffix(payload_name[first_class], ".class"));
+         first_class++) {
+        uint64_t kept = disk.used() - start;
+        ASSERT_EQ(0, install_entry(arduino.c_str(), first_class)) << error_text;
+        if (entry_outcome == ENTRY_WRITTEN)
+            room = std::max(room, kept + in_pages(payload_size[first_class]));
+    }
+    ASSERT_LT(first_class, PAYLOAD_COUNT);
+    uint64_t needed = disk.used() - start + in_pages(fs::file_size(arduino + jar));
+    ASSERT_LT(room, needed) << "an entry before the first class needs more room than the jar written anew";
+    room += whole_pages_in((needed - room) / 2);
+    fs::remove_all(arduino);
+
+    fresh_copy(arduino);
+    ASSERT_EQ(0, disk.resize(disk.used() + room)) << strerror(errno);
+    program_run run = run_cli({"install", arduino, "--libraries=all"}, scratch.path());
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(jar_write_failure(payload_name[first_class]) + "\n", run.err);
+    EXPECT_EQ(std::vector<std::string>(), neither_old_nor_new(before, final, folder_state(arduino)));
+    EXPECT_TRUE(unzip_test_passes(arduino + jar));
+
+    ASSERT_EQ(0, disk.resize(64 << 20)) << strerror(errno);
+    expect_second_run_completes(arduino, final);
 }
 
 // The calls that change files or directories: every state a kill can leave is the state at the
@@ -409,13 +461,15 @@ static traced_install install_killed_at(const std::string &folder, int kill_at)
         dup2(null, STDERR_FILENO);
         // Stopped until the tracer has asked for the filter's stops.
         if (ptrace(PTRACE_TRACEME, 0, NULL, NULL) == 0 && raise(SIGSTOP) == 0 &&
-            prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &stops) == 0)
+            prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+            syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &stops) == 0)
             execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     int status;
+    long options = PTRACE_O_TRACESECCOMP | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
-        ptrace(PTRACE_SETOPTIONS, pid, NULL, (void *)(PTRACE_O_TRACESECCOMP | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL)) != 0)
+        ptrace(PTRACE_SETOPTIONS, pid, NULL, (void *)options) != 0)
         run.failure = std::string("the program cannot be traced: ") + strerror(errno);
     int pass_on = 0;
     while (run.failure.empty() && ptrace(PTRACE_CONT, pid, NULL, (void *)(long)pass_on) == 0 &&
@@ -475,7 +529,7 @@ TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_an
         file_tree after = folder_state(arduino);
         std::vector<std::string> leftovers;
         EXPECT_EQ(std::vector<std::string>(), neither_old_nor_new(before, final, after, &leftovers));
-        EXPECT_TRUE(unzip_test_passes(arduino + "lib/pde.jar"));
+        EXPECT_TRUE(unzip_test_passes(arduino + jar));
 
         // The second run writes every file again, through the same temporary names; libzip's
         // temporary jar has a new name each time and stays.
@@ -492,7 +546,6 @@ TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_an
 // fails on it and changes nothing; with the jar back, a second run completes.
 TEST_F(interrupted_install, a_jar_replaced_by_a_directory_fails_the_next_class_and_damages_nothing)
 {
-    const std::string jar = required_location("ARDUINO_JAR_FILE");
     std::vector<int> classes;
     for (int i = 0; i < PAYLOAD_COUNT; i++)
         if (has_version_prefix(payload_name[i]) && has_suffix(payload_name[i], ".class"))
