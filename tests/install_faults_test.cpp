@@ -199,7 +199,7 @@ protected:
                (before.count(jar + "!" + member) != 0 ? "replacing" : "adding") + " object \"" + member + "\".";
     }
 
-    // A fresh copy below the test's folder, or at where.
+    // A fresh copy of the release's folder with the earlier add-on at where, recognised.
     std::string fresh_copy(const std::string &where)
     {
         copy_folder(pristine, where);
