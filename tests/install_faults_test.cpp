@@ -1,0 +1,572 @@
+// Installs into copies of Debian's Arduino 1.8.19 cut short by a fault: a disk that fills up, the
+// process killed as it begins any change, the editor's jar turned into a directory. Each must
+// leave every file old or new, never half written, and a second run must complete.
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <optional>
+#include <random>
+#include <set>
+#include <signal.h>
+#include <spawn.h>
+#include <stddef.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "install/install.h"
+#include "payload/payload.h"
+#include "recognize/recognize.h"
+#include "tests/support/file_tree.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+static const char debian_folder[] = "/usr/share/arduino/";
+static const char cli_program[] = VANTORIX_BIN_DIR "/vantorix_cli";
+
+// Every optional library, as the command line's --libraries=all chooses.
+bool library_selected(const char *)
+{
+    return true;
+}
+
+// An earlier add-on's files in the release's folder: a board list with another board's lines, a
+// program the payload replaces and a core file its deletion marker removes.
+static const std::vector<std::string> earlier_addon = {
+    "hardware/zorbel/avr/boards.txt=menu.cpu=Processor\nzorbel_old.name=Zorbel Old\nother.name=Other\n",
+    "hardware/tools/zorbel/bin/zorbel.exe=MZ an earlier add-on's program\n",
+    "hardware/zorbel/avr/cores/zorbel/wiring_shift.c=void shiftOut(void) {}\n",
+};
+
+// Everything below folder by its path relative to it: a directory as "path/", a link (the
+// release's links into the system's Java) as "-> " and its target, a file by its bytes, and a jar
+// that is a file as "(a jar)" and its members, "jar!member"; a jar that fails the consistency
+// check has no members.
+static file_tree folder_state(const std::string &folder)
+{
+    file_tree state;
+    std::error_code error;
+    fs::recursive_directory_iterator walk(fs::path(folder), error), end;
+    for (; !error && walk != end; walk.increment(error)) {
+        std::string path = walk->path().generic_string(), relative = path.substr(folder.size());
+        if (walk->is_symlink()) {
+            state[relative] = "-> " + fs::read_symlink(walk->path()).generic_string();
+        } else if (walk->is_directory()) {
+            state[relative + "/"] = "";
+        } else if (has_suffix(relative.c_str(), ".jar")) {
+            state[relative] = "(a jar)";
+            for (const auto &member : archive_members(path))
+                state[relative + "!" + member.first] = member.second;
+        } else {
+            state[relative] = read_file(path);
+        }
+    }
+    return state;
+}
+
+static std::optional<std::string> state_of(const file_tree &state, const std::string &path)
+{
+    auto found = state.find(path);
+    return found == state.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
+// The temporary files a killed run may leave: a file's "<name>.vtmp", and libzip's
+// "<jar>.XXXXXX" beside the jar it was writing.
+static bool temporary_file(const std::string &path, const file_tree &final)
+{
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string of = path.substr(0, dot), suffix = path.substr(dot);
+    if (suffix == temporary_suffix)
+        return final.count(of) != 0;
+    return suffix.size() == 7 && has_suffix(of.c_str(), ".jar") && final.count(of) != 0;
+}
+
+// The paths of after that hold neither what they held before the install nor what a whole
+// install leaves (a missing path counting as a state of its own), each with what is wrong.
+// Temporary files go to leftovers instead, when a caller allows them.
+static std::vector<std::string> neither_old_nor_new(const file_tree &before, const file_tree &final,
+                                                    const file_tree &after, std::vector<std::string> *leftovers = NULL)
+{
+    std::set<std::string> paths;
+    for (const file_tree *state : {&before, &final, &after})
+        for (const auto &item : *state)
+            paths.insert(item.first);
+    std::vector<std::string> wrong;
+    for (const std::string &path : paths) {
+        std::optional<std::string> now = state_of(after, path);
+        if (now == state_of(before, path) || now == state_of(final, path))
+            continue;
+        if (leftovers != NULL && now && temporary_file(path, final)) {
+            leftovers->push_back(path);
+            continue;
+        }
+        wrong.push_back(path + (now ? ": " + std::to_string(now->size()) + " bytes of neither" : ": gone"));
+    }
+    return wrong;
+}
+
+static std::vector<std::string> differences(const file_tree &expected, const file_tree &actual)
+{
+    return neither_old_nor_new(expected, expected, actual);
+}
+
+static bool unzip_test_passes(const std::string &jar)
+{
+    return system(("unzip -tq '" + jar + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct program_run {
+    int status;  // the exit status; -1 when the program did not exit by itself
+    std::string out, err;
+};
+
+// Runs vantorix_cli with the arguments; its output goes through files below scratch.
+static program_run run_cli(const std::vector<std::string> &arguments, const std::string &scratch)
+{
+    std::vector<std::string> words = {cli_program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(NULL);
+    std::string out = scratch + "cli.out", err = scratch + "cli.err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    int spawned = posix_spawn(&pid, cli_program, &actions, NULL, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    program_run run = {-1, "", ""};
+    int status;
+    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    run.out = read_file(out);
+    run.err = read_file(err);
+    return run;
+}
+
+static void copy_folder(const std::string &from, const std::string &to)
+{
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+}
+
+// Copies of the package's folder with an earlier add-on's files, and the state a whole install
+// leaves in them.
+class interrupted_install : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::is_directory(debian_folder))
+            GTEST_SKIP() << "no " << debian_folder << ": scripts/install-deps installs the arduino package";
+        std::string command =
+            "'" VANTORIX_SOURCE_DIR "/scripts/copy-arduino' " + std::string(debian_folder) + " '" + pristine + "'";
+        ASSERT_EQ(0, system(command.c_str())) << command;
+        make_tree(pristine, earlier_addon);
+        if (detect_version(pristine.c_str()) != 1 || strcmp(version_prefix, "1.8.19") != 0)
+            GTEST_SKIP() << "the payload does not install into Arduino 1.8.19; the demo add-on's does";
+        before = folder_state(pristine);
+        std::string reference = scratch.path() + "reference/";
+        copy_folder(pristine, reference);
+        program_run run = run_cli({"install", reference, "--libraries=all"}, scratch.path());
+        ASSERT_EQ(0, run.status) << run.err;
+        final = folder_state(reference);
+        board_list = std::string(required_location("BOARDS_SUBDIR")) + "boards.txt";
+        jar = required_location("ARDUINO_JAR_FILE");
+        ASSERT_NE(before.at(board_list), final.at(board_list));
+        // A second whole install merges its board list into the first one's.
+        run = run_cli({"install", reference, "--libraries=all"}, scratch.path());
+        ASSERT_EQ(0, run.status) << run.err;
+        merged_twice = read_file(reference + board_list);
+    }
+
+    // The engine's message when writing the jar anew fails for the class of payload entry name.
+    std::string jar_write_failure(const char *name) const
+    {
+        std::string member = skip_prefix(name, (std::string(version_prefix) + "/WINDOWS/").c_str());
+        return "Unable to write changes to \"" + jar + "\", " +
+               (before.count(jar + "!" + member) != 0 ? "replacing" : "adding") + " object \"" + member + "\".";
+    }
+
+    // A fresh copy of the release's folder with the earlier add-on at where, recognised.
+    std::string fresh_copy(const std::string &where)
+    {
+        copy_folder(pristine, where);
+        EXPECT_EQ(1, detect_version(where.c_str()));
+        return where;
+    }
+
+    // The second run: the whole command line into what the fault left; it completes, leaves the
+    // state expected and the release recognised.
+    void expect_second_run_completes(const std::string &arduino, const file_tree &expected)
+    {
+        program_run run = run_cli({"install", arduino, "--libraries=all"}, scratch.path());
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ("", run.err);
+        EXPECT_EQ(0u, run.out.find("Arduino 1.8.19: ")) << run.out;
+        EXPECT_EQ(std::vector<std::string>(), differences(expected, folder_state(arduino)));
+        EXPECT_TRUE(unzip_test_passes(arduino + jar));
+        run = run_cli({"detect", arduino}, scratch.path());
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ("1.8.19\n", run.out);
+    }
+
+    temp_folder scratch;
+    std::string pristine = scratch.path() + "pristine/";
+    file_tree before, final;
+    std::string board_list, merged_twice, jar;
+};
+
+// A tmpfs of the test's own, resized in place to leave a chosen room.
+class small_disk {
+public:
+    explicit small_disk(const std::string &folder) : path(folder)
+    {
+        make_tree(folder, {""});
+        mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64m") == 0;
+        reason = mounted ? "" : std::string("the system refuses to mount a tmpfs: ") + strerror(errno);
+    }
+    ~small_disk()
+    {
+        if (mounted)
+            umount2(path.c_str(), MNT_DETACH);
+    }
+    uint64_t used() const
+    {
+        struct statvfs disk;
+        return statvfs(path.c_str(), &disk) == 0 ? (uint64_t)(disk.f_blocks - disk.f_bfree) * disk.f_frsize : 0;
+    }
+    int resize(uint64_t bytes)
+    {
+        std::string options = "size=" + std::to_string(bytes);
+        return mount(NULL, path.c_str(), NULL, MS_REMOUNT, options.c_str());
+    }
+
+    bool mounted;
+    std::string reason;
+
+private:
+    std::string path;
+};
+
+// A tmpfs counts in whole pages.
+static uint64_t in_pages(uint64_t bytes)
+{
+    uint64_t page = (uint64_t)sysconf(_SC_PAGESIZE);
+    return (bytes + page - 1) / page * page;
+}
+
+static uint64_t whole_pages_in(uint64_t bytes)
+{
+    uint64_t page = (uint64_t)sysconf(_SC_PAGESIZE);
+    return bytes / page * page;
+}
+
+// The engine's out-of-space messages for an entry that writes the file named in quotes: the disk
+// fills during a write or only at the flush, as the stdio buffer falls.
+static bool out_of_space_message(const std::string &message, const std::string &file, bool board_list)
+{
+    const char *forms[2][2] = {{"Error while writing to file \"", "Error after writing to file \""},
+                               {"Error while writing \"", "Error after writing \""}};
+    for (const char *form : forms[board_list])
+        if (message == form + file + "\".")
+            return true;
+    return false;
+}
+
+// The disk fills up while the install runs: just before one entry, something else leaves it room
+// for half of what that entry writes (for a class, the whole jar anew).
+TEST_F(interrupted_install, a_disk_that_fills_up_stops_the_run_with_every_file_old_or_new)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a tmpfs";
+    small_disk disk(scratch.path() + "disk/");
+    if (!disk.mounted)
+        GTEST_SKIP() << disk.reason;
+    std::string arduino = scratch.path() + "disk/arduino/";
+
+    // Where the disk fills: the first entry written, each class for the jar, the board list, and
+    // every 32nd entry written between them.
+    fresh_copy(arduino);
+    std::vector<int> aims;
+    for (int i = 0, written = 0; i < PAYLOAD_COUNT; i++) {
+        ASSERT_EQ(0, install_entry(arduino.c_str(), i)) << error_text;
+        const char *name = payload_name[i];
+        if (entry_outcome == ENTRY_WRITTEN &&
+            (written++ % 32 == 0 || has_suffix(name, ".class") || has_suffix(name, "/boards.txt")))
+            aims.push_back(i);
+    }
+    fs::remove_all(arduino);
+
+    for (int aim : aims) {
+        const char *name = payload_name[aim];
+        bool is_class = has_suffix(name, ".class"), is_board_list = has_suffix(name, "/boards.txt");
+        fresh_copy(arduino);
+        int failed = -1;
+        uint64_t room = 0;
+        for (int i = 0; i < PAYLOAD_COUNT && failed < 0; i++) {
+            if (i == aim) {
+                room = whole_pages_in((is_class ? fs::file_size(arduino + jar) : payload_size[i]) / 2);
+                ASSERT_EQ(0, disk.resize(disk.used() + room)) << strerror(errno);
+            }
+            if (install_entry(arduino.c_str(), i) != 0)
+                failed = i;
+        }
+        SCOPED_TRACE(testing::Message() << "room for " << room << " bytes before entry " << aim << " " << name);
+        EXPECT_EQ(aim, failed);
+        file_tree after = folder_state(arduino);
+        if (is_class) {
+            EXPECT_EQ(jar_write_failure(name), error_text);
+        } else {
+            // The message names the entry's file, old now, and the entry's bytes after a whole install.
+            std::string message = error_text, file = message.substr(message.find('"') + 1);
+            file = file.substr(0, file.find('"'));
+            EXPECT_TRUE(out_of_space_message(message, file, is_board_list)) << message;
+            const char *relative = skip_prefix(name, (std::string(version_prefix) + "/").c_str());
+            std::string ending = "/" + std::string(relative != NULL ? relative : name);
+            EXPECT_TRUE(has_suffix(("/" + file).c_str(), ending.c_str())) << file;
+            if (!is_board_list) {
+                EXPECT_EQ(std::string((const char *)payload_data[aim], payload_size[aim]), state_of(final, file));
+            }
+            EXPECT_EQ(state_of(before, file), state_of(after, file));
+        }
+        EXPECT_EQ(std::vector<std::string>(), neither_old_nor_new(before, final, after));
+        EXPECT_TRUE(unzip_test_passes(arduino + jar));
+
+        ASSERT_EQ(0, disk.resize(64 << 20)) << strerror(errno);
+        expect_second_run_completes(arduino, final);
+        fs::remove_all(arduino);
+    }
+}
+
+// The command line on a disk small from the start: room for every entry before the first class
+// but not for the jar written anew. It fails with the engine's message and status 1, prints no
+// summary, and once there is room a second run completes.
+TEST_F(interrupted_install, a_disk_too_small_for_the_new_jar_fails_the_command_line_with_the_engine_s_message)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a tmpfs";
+    small_disk disk(scratch.path() + "disk/");
+    if (!disk.mounted)
+        GTEST_SKIP() << disk.reason;
+    std::string arduino = fresh_copy(scratch.path() + "disk/arduino/");
+    uint64_t start = disk.used(), room = 0;
+    int first_class = 0;
+    for (; first_class < PAYLOAD_COUNT && !(has_version_prefix(payload_name[first_class]) &&
+                                           has_suffix(payload_name[first_class], ".class"));
+         first_class++) {
+        uint64_t kept = disk.used() - start;
+        ASSERT_EQ(0, install_entry(arduino.c_str(), first_class)) << error_text;
+        if (entry_outcome == ENTRY_WRITTEN)
+            room = std::max(room, kept + in_pages(payload_size[first_class]));
+    }
+    ASSERT_LT(first_class, PAYLOAD_COUNT);
+    uint64_t needed = disk.used() - start + in_pages(fs::file_size(arduino + jar));
+    ASSERT_LT(room, needed) << "an entry before the first class needs more room than the jar written anew";
+    room += whole_pages_in((needed - room) / 2);
+    fs::remove_all(arduino);
+
+    fresh_copy(arduino);
+    ASSERT_EQ(0, disk.resize(disk.used() + room)) << strerror(errno);
+    program_run run = run_cli({"install", arduino, "--libraries=all"}, scratch.path());
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(jar_write_failure(payload_name[first_class]) + "\n", run.err);
+    EXPECT_EQ(std::vector<std::string>(), neither_old_nor_new(before, final, folder_state(arduino)));
+    EXPECT_TRUE(unzip_test_passes(arduino + jar));
+
+    ASSERT_EQ(0, disk.resize(64 << 20)) << strerror(errno);
+    expect_second_run_completes(arduino, final);
+}
+
+// The calls that change files or directories: every state a kill can leave is the state at the
+// entry to one of them.
+static const long file_changing_calls[] = {
+    SYS_openat,   SYS_write,     SYS_pwrite64, SYS_writev,  SYS_renameat, SYS_renameat2, SYS_mkdirat,
+    SYS_unlinkat, SYS_fchmod,    SYS_fchmodat, SYS_truncate, SYS_ftruncate, SYS_fallocate, SYS_linkat,
+    SYS_symlinkat,
+#ifdef SYS_rename
+    // The older forms that some systems keep beside the "at" ones.
+    SYS_open,     SYS_creat,     SYS_rename,   SYS_mkdir,   SYS_unlink,   SYS_rmdir,     SYS_chmod,
+    SYS_link,     SYS_symlink,
+#endif
+};
+
+// A filter that stops the program for its tracer at each of those calls and lets every other run:
+// the tracer sees only the calls it counts.
+static std::vector<sock_filter> stop_at_file_changes()
+{
+    std::vector<sock_filter> program = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    for (long call : file_changing_calls) {
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (uint32_t)call, 0, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    return program;
+}
+
+// An open that only reads changes nothing.
+static bool changes_files(const __ptrace_syscall_info &call)
+{
+    return call.entry.nr != SYS_openat || (call.entry.args[2] & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+}
+
+struct traced_install {
+    std::string failure;  // why the program could not be traced; empty when it was
+    int changes = 0;      // the file-changing calls it began
+    bool killed = false;
+    long call = -1;   // the system call it was killed at
+    int status = -1;  // the exit status when it ended by itself
+};
+
+// Runs "vantorix_cli install folder --libraries=all" under ptrace and kills it with SIGKILL as it
+// enters its kill_at-th file-changing call; never when kill_at is 0.
+static traced_install install_killed_at(const std::string &folder, int kill_at)
+{
+    std::vector<std::string> words = {cli_program, "install", folder, "--libraries=all"}, environment;
+    // LeakSanitizer checks at exit by tracing the program itself, which a traced program cannot.
+    std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
+    for (char **variable = environ; *variable != NULL; variable++)
+        if (strncmp(*variable, "ASAN_OPTIONS=", 13) == 0)
+            sanitizer = *variable + std::string(":detect_leaks=0");
+        else
+            environment.push_back(*variable);
+    environment.push_back(sanitizer);
+    std::vector<char *> argv, envp;
+    for (std::string &word : words)
+        argv.push_back(&word[0]);
+    for (std::string &variable : environment)
+        envp.push_back(&variable[0]);
+    argv.push_back(NULL);
+    envp.push_back(NULL);
+    std::vector<sock_filter> filter = stop_at_file_changes();
+    sock_fprog stops = {(unsigned short)filter.size(), filter.data()};
+
+    traced_install run;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        // Stopped until the tracer has asked for the filter's stops.
+        if (ptrace(PTRACE_TRACEME, 0, NULL, NULL) == 0 && raise(SIGSTOP) == 0 &&
+            prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+            syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &stops) == 0)
+            execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    int status;
+    long options = PTRACE_O_TRACESECCOMP | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
+        ptrace(PTRACE_SETOPTIONS, pid, NULL, (void *)options) != 0)
+        run.failure = std::string("the program cannot be traced: ") + strerror(errno);
+    int pass_on = 0;
+    while (run.failure.empty() && ptrace(PTRACE_CONT, pid, NULL, (void *)(long)pass_on) == 0 &&
+           waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+        // A signal of its own goes on to the program; the stops of tracing do not.
+        pass_on = status >> 16 == 0 ? WSTOPSIG(status) : 0;
+        if (status >> 8 != (SIGTRAP | PTRACE_EVENT_SECCOMP << 8))
+            continue;
+        __ptrace_syscall_info call;
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, (void *)sizeof call, &call) <= 0) {
+            run.failure = std::string("the kernel tells no system call: ") + strerror(errno);
+        } else if (changes_files(call) && ++run.changes == kill_at) {
+            run.killed = kill(pid, SIGKILL) == 0;
+            run.call = (long)call.entry.nr;
+            break;
+        }
+    }
+    if (pid > 0 && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    run.killed = run.killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    return run;
+}
+
+// Kills land in equal slices of the install's file-changing calls, one at a random call of each;
+// the seed is printed, and VANTORIX_KILL_SEED repeats a run's kills.
+TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_and_a_second_run_completes)
+{
+    const char *given = getenv("VANTORIX_KILL_SEED");
+    unsigned seed = given != NULL ? (unsigned)strtoul(given, NULL, 10) : std::random_device()();
+    printf("kill seed %u (VANTORIX_KILL_SEED=%u repeats these kills)\n", seed, seed);
+    SCOPED_TRACE(testing::Message() << "VANTORIX_KILL_SEED=" << seed);
+    std::mt19937 pick(seed);
+
+    traced_install whole = install_killed_at(fresh_copy(scratch.path() + "counted/"), 0);
+    if (!whole.failure.empty())
+        GTEST_SKIP() << whole.failure;
+    ASSERT_EQ(0, whole.status);
+    const int kills = 6;
+    ASSERT_GE(whole.changes, kills);
+    file_tree final_twice = final;
+    final_twice[board_list] = merged_twice;
+
+    for (int slice = 0; slice < kills; slice++) {
+        int first = whole.changes * slice / kills + 1, last = whole.changes * (slice + 1) / kills;
+        int kill_at = first + (int)(pick() % (unsigned)(last - first + 1));
+        std::string arduino = fresh_copy(scratch.path() + "killed/");
+        traced_install run = install_killed_at(arduino, kill_at);
+        SCOPED_TRACE(testing::Message() << "killed at file-changing call " << kill_at << " of " << whole.changes
+                                        << ", system call " << run.call);
+        ASSERT_EQ("", run.failure);
+        EXPECT_TRUE(run.killed);
+
+        file_tree after = folder_state(arduino);
+        std::vector<std::string> leftovers;
+        EXPECT_EQ(std::vector<std::string>(), neither_old_nor_new(before, final, after, &leftovers));
+        EXPECT_TRUE(unzip_test_passes(arduino + jar));
+
+        // The second run writes every file again, through the same temporary names; libzip's
+        // temporary jar has a new name each time and stays.
+        file_tree expected = state_of(after, board_list) == state_of(final, board_list) ? final_twice : final;
+        for (const std::string &leftover : leftovers)
+            if (!has_suffix(leftover.c_str(), temporary_suffix))
+                expected[leftover] = after[leftover];
+        expect_second_run_completes(arduino, expected);
+        fs::remove_all(arduino);
+    }
+}
+
+// Between two classes for the jar, something puts a directory where the jar was: the next class
+// fails on it and changes nothing; with the jar back, a second run completes.
+TEST_F(interrupted_install, a_jar_replaced_by_a_directory_fails_the_next_class_and_damages_nothing)
+{
+    std::vector<int> classes;
+    for (int i = 0; i < PAYLOAD_COUNT; i++)
+        if (has_version_prefix(payload_name[i]) && has_suffix(payload_name[i], ".class"))
+            classes.push_back(i);
+    ASSERT_GE(classes.size(), 2u);
+    for (size_t c = 1; c < classes.size(); c++) {
+        SCOPED_TRACE(testing::Message() << "before " << payload_name[classes[c]]);
+        std::string arduino = fresh_copy(scratch.path() + "arduino/"), saved = scratch.path() + "saved.jar";
+        for (int i = 0; i < classes[c]; i++)
+            ASSERT_EQ(0, install_entry(arduino.c_str(), i)) << error_text;
+        fs::rename(arduino + jar, saved);
+        fs::create_directory(arduino + jar);
+        file_tree stopped = folder_state(arduino);
+        EXPECT_EQ(-1, install_entry(arduino.c_str(), classes[c]));
+        EXPECT_EQ("Unable to open file \"" + jar + "\".", std::string(error_text));
+        EXPECT_EQ(std::vector<std::string>(), differences(stopped, folder_state(arduino)));
+
+        fs::remove(arduino + jar);
+        fs::rename(saved, arduino + jar);
+        EXPECT_EQ(std::vector<std::string>(), neither_old_nor_new(before, final, folder_state(arduino)));
+        expect_second_run_completes(arduino, final);
+        fs::remove_all(arduino);
+    }
+}
