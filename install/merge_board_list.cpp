@@ -87,6 +87,12 @@ int merge_board_list(const char *arduino_dir, int index)
     struct stat status;
     if (stat(path, &status) != 0)
         return write_entry(arduino_dir, subdir, "boards.txt", index);
+    // Only a regular file's size is the length of its text; opening a FIFO would wait for a
+    // writer for good.
+    if (!S_ISREG(status.st_mode)) {
+        set_error("Unable to read \"%sboards.txt\".", subdir);
+        return -1;
+    }
 
     size_t old_size = (size_t)status.st_size, entry_size = payload_size[index];
     // malloc(0) may answer null; an empty board list is no failure.

@@ -1,8 +1,22 @@
 // Putting one of the add-on's class files into the editor's jar, added or replacing the release's.
+#include <string.h>
 #include <zip.h>
 
 #include "install/install.h"
 #include "payload/payload.h"
+
+// Whether another member than the one at found has the same name. Replacing one of two leaves
+// the other in the jar, and Java's reader takes the last of them.
+static bool named_twice(zip_t *archive, zip_int64_t found, const char *member)
+{
+    zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; i++) {
+        const char *name = i == found ? NULL : zip_get_name(archive, (zip_uint64_t)i, 0);
+        if (name != NULL && strcmp(name, member) == 0)
+            return true;
+    }
+    return false;
+}
 
 int patch_archive_entry(const char *arduino_dir, int index, const char *member)
 {
@@ -27,8 +41,9 @@ int patch_archive_entry(const char *arduino_dir, int index, const char *member)
     }
     zip_int64_t found = zip_name_locate(archive, member, 0);
     const char *verb = found < 0 ? "adding" : "replacing";
-    int changed = found < 0 ? (zip_file_add(archive, member, source, 0) < 0 ? -1 : 0)
-                            : zip_file_replace(archive, (zip_uint64_t)found, source, 0);
+    int changed = found < 0                          ? (zip_file_add(archive, member, source, 0) < 0 ? -1 : 0)
+                  : named_twice(archive, found, member) ? -1
+                                                        : zip_file_replace(archive, (zip_uint64_t)found, source, 0);
     if (changed != 0) {
         // A source the archive did not take stays ours to free.
         zip_source_free(source);

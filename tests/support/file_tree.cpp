@@ -15,11 +15,14 @@ file_tree read_tree(const std::string &folder)
     std::error_code error;
     fs::recursive_directory_iterator walk(fs::path(folder), error), end;
     for (; !error && walk != end; walk.increment(error)) {
-        std::string relative = fs::relative(walk->path(), fs::path(folder)).generic_string();
+        // Lexically: resolving the path would follow a link, and fail on a link that loops.
+        std::string relative = walk->path().lexically_relative(fs::path(folder)).generic_string();
         if (walk->is_symlink())
             tree[relative] = "-> " + fs::read_symlink(walk->path()).generic_string();
         else if (walk->is_directory())
             tree[relative + "/"] = "";
+        else if (walk->is_fifo())
+            tree[relative] = "| fifo";  // opening it would wait for a writer
         else
             tree[relative] = read_file(walk->path().generic_string());
     }

@@ -5,7 +5,8 @@
 #include <vector>
 
 // Everything below folder ("/"-terminated) by its path relative to it: a directory as "path/"
-// with no bytes, a file with its bytes, a symbolic link (not followed) as "-> " and its target.
+// with no bytes, a file with its bytes, a symbolic link (not followed) as "-> " and its target,
+// a FIFO as "| fifo".
 typedef std::map<std::string, std::string> file_tree;
 file_tree read_tree(const std::string &folder);
 

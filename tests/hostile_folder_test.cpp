@@ -1,0 +1,600 @@
+// What a hostile Arduino folder can do to recognition and the install: damaged jars, odd board
+// lists, files where directories belong, names that look like formats, paths at the limit.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <set>
+#include <stdio.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "install/install.h"
+#include "payload/payload.h"
+#include "recognize/recognize.h"
+#include "tests/support/arduino_fixture.h"
+#include "tests/support/file_tree.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+static const std::string install_fixtures = VANTORIX_SOURCE_DIR "/tests/fixtures/install/";
+static const std::string fixtures = VANTORIX_SOURCE_DIR "/tests/fixtures/hostile_folder/";
+
+static const char base_class[] = "0022/WINDOWS/processing/app/Base.class";
+static const char board_list[] = "0022/boards.txt";
+
+// The libraries the user chose, as the window's page or the command line's option answers.
+static std::set<std::string> chosen_libraries = {"OneWire"};
+
+bool library_selected(const char *name)
+{
+    return chosen_libraries.count(name) != 0;
+}
+
+static int entry(const char *name)
+{
+    int index = payload_find(name);
+    EXPECT_GE(index, 0) << "no payload entry " << name;
+    return index;
+}
+
+static std::string entry_bytes(const char *name)
+{
+    int index = payload_find(name);
+    return index < 0 ? "" : std::string((const char *)payload_data[index], payload_size[index]);
+}
+
+// "@" in an expected message stands for the Arduino folder.
+static std::string at(const std::string &text, const std::string &folder)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '@' ? folder : std::string(1, c);
+    return out;
+}
+
+static const char earlier_message[] = "the message of an earlier failure";
+
+// The message a call left: error_text, or "" when it left the earlier one alone.
+static std::string new_message()
+{
+    return strcmp(error_text, earlier_message) == 0 ? "" : error_text;
+}
+
+static std::map<std::string, std::string> release_members()
+{
+    std::map<std::string, std::string> members;
+    for (const auto &item : read_tree(install_fixtures + "pde_0022/"))
+        if (item.first.back() != '/')
+            members.insert(item);
+    return members;
+}
+
+// The fixture folder of Arduino 0022 below folder, its jar zipped from pde_0022/, recognised.
+static void make_release_folder(const std::string &folder)
+{
+    make_tree(folder, tree_items(read_tree(install_fixtures + "arduino_0022/")));
+    std::map<std::string, std::string> members = release_members();
+    ASSERT_EQ(0, write_jar(folder + "lib/pde.jar", {members.begin(), members.end()}));
+    ASSERT_EQ(1, detect_version(folder.c_str()));
+    ASSERT_STREQ("0022", version_prefix);
+}
+
+// Puts a regular file where path was, whatever path was.
+static void replace_with_file(const std::string &path, const std::string &bytes)
+{
+    fs::remove_all(path);
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+static std::string jar_bytes(const std::map<std::string, std::string> &members)
+{
+    temp_folder scratch;
+    EXPECT_EQ(0, write_jar(scratch.path() + "made.jar", {members.begin(), members.end()}));
+    return read_file(scratch.path() + "made.jar");
+}
+
+static uint32_t le32(const std::string &bytes, size_t at)
+{
+    return (uint8_t)bytes[at] | (uint8_t)bytes[at + 1] << 8 | (uint8_t)bytes[at + 2] << 16 |
+           (uint32_t)(uint8_t)bytes[at + 3] << 24;
+}
+
+static void put_le32(std::string &bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; i++)
+        bytes[at + i] = (char)(value >> (8 * i));
+}
+
+// Each defect is made of the release's jar; the jar path is where it goes.
+
+static void truncated_in_member_data(const std::string &jar)
+{
+    std::string bytes = read_file(jar);
+    replace_with_file(jar, bytes.substr(0, bytes.size() / 2));
+}
+
+static void truncated_in_end_record(const std::string &jar)
+{
+    std::string bytes = read_file(jar);
+    replace_with_file(jar, bytes.substr(0, bytes.size() - 5));
+}
+
+static void central_directory_offset_past_the_end(const std::string &jar)
+{
+    std::string bytes = read_file(jar);
+    put_le32(bytes, bytes.rfind("PK\5\6") + 16, (uint32_t)bytes.size() + 100);
+    replace_with_file(jar, bytes);
+}
+
+static void central_directory_signature_broken(const std::string &jar)
+{
+    std::string bytes = read_file(jar);
+    bytes[bytes.find("PK\1\2") + 3] = '\3';
+    replace_with_file(jar, bytes);
+}
+
+static void zero_bytes(const std::string &jar)
+{
+    replace_with_file(jar, "");
+}
+
+static void a_directory(const std::string &jar)
+{
+    fs::remove(jar);
+    make_tree(jar + "/", {"processing/app/Base.class=a file in a directory named like the jar"});
+}
+
+static void a_link_to_itself(const std::string &jar)
+{
+    fs::remove(jar);
+    fs::create_symlink("pde.jar", jar);
+}
+
+// The compressed bytes of Base.class with one byte changed: the central directory is intact.
+static void base_class_data_damaged(const std::string &jar)
+{
+    std::string bytes = read_file(jar);
+    size_t header = bytes.find("PK\3\4");
+    while (bytes.compare(header + 30, 25, "processing/app/Base.class") != 0)
+        header = bytes.find("PK\3\4", header + 4);
+    size_t data = header + 30 + ((uint8_t)bytes[header + 26] | (uint8_t)bytes[header + 27] << 8) +
+                  ((uint8_t)bytes[header + 28] | (uint8_t)bytes[header + 29] << 8);
+    bytes[data + le32(bytes, header + 18) / 2] ^= 0x55;
+    replace_with_file(jar, bytes);
+}
+
+static std::map<std::string, std::string> with_base_class_as_directory()
+{
+    std::map<std::string, std::string> members = release_members();
+    members.erase("processing/app/Base.class");
+    members["processing/app/Base.class/"] = "";
+    return members;
+}
+
+static void base_class_only_as_directory_entry(const std::string &jar)
+{
+    replace_with_file(jar, jar_bytes(with_base_class_as_directory()));
+}
+
+// libzip writes no two members of one name: the second is written as "Basf.class" and renamed
+// in its local header and its central directory entry.
+static void base_class_twice(const std::string &jar)
+{
+    std::map<std::string, std::string> members = release_members();
+    members["processing/app/Basf.class"] = "an older Base.class after the release's";
+    std::string bytes = jar_bytes(members);
+    for (size_t at = bytes.find("processing/app/Basf.class"); at != std::string::npos;
+         at = bytes.find("processing/app/Basf.class", at))
+        bytes[at + 18] = 'e';
+    replace_with_file(jar, bytes);
+}
+
+TEST(hostile_jar, is_not_recognised_and_is_patched_only_where_it_is_a_sound_archive)
+{
+    std::map<std::string, std::string> patched = release_members(), beside_directory = with_base_class_as_directory();
+    patched["processing/app/Base.class"] = entry_bytes(base_class);
+    beside_directory["processing/app/Base.class"] = entry_bytes(base_class);
+    const std::string unopened = "Unable to open file \"lib/pde.jar\".";
+    struct Case {
+        const char *defect;
+        std::function<void(const std::string &jar)> make;
+        int result;
+        std::string message;
+        std::map<std::string, std::string> members;  // after a patch that succeeds
+    };
+    const Case cases[] = {
+        {"truncated in a member's data", truncated_in_member_data, -1, unopened, {}},
+        {"truncated in the end record", truncated_in_end_record, -1, unopened, {}},
+        {"the central directory's offset past the end", central_directory_offset_past_the_end, -1, unopened, {}},
+        {"the central directory's signature broken", central_directory_signature_broken, -1, unopened, {}},
+        {"zero bytes", zero_bytes, -1, unopened, {}},
+        {"a directory", a_directory, -1, unopened, {}},
+        {"a link to itself", a_link_to_itself, -1, unopened, {}},
+        // The class the installer replaces anyway is the damaged one: the new jar is sound.
+        {"Base.class's data damaged", base_class_data_damaged, 0, "", patched},
+        // A directory entry is another name: the class is added beside it.
+        {"Base.class only as a directory entry", base_class_only_as_directory_entry, 0, "", beside_directory},
+        {"Base.class twice", base_class_twice, -1,
+         "Unable to write to \"lib/pde.jar\", replacing object \"processing/app/Base.class\".", {}},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.defect);
+        temp_folder unrecognised, folder;
+        ASSERT_NO_FATAL_FAILURE(make_release_folder(unrecognised.path()));
+        c.make(unrecognised.path() + "lib/pde.jar");
+        EXPECT_EQ(0, detect_version(unrecognised.path().c_str()));
+        EXPECT_EQ(0, criteria_satisfied(unrecognised.path().c_str(), entry("0022/WINDOWS/directory_criteria.txt")));
+
+        // Recognised before the jar went bad, as when it changes during the install run.
+        ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
+        c.make(folder.path() + "lib/pde.jar");
+        file_tree before = read_tree(folder.path());
+        strcpy(error_text, earlier_message);
+        EXPECT_EQ(c.result, install_entry(folder.path().c_str(), entry(base_class)));
+        EXPECT_EQ(c.message, new_message());
+        EXPECT_EQ(1, wrote_program_file);
+        EXPECT_EQ(c.result == 0 ? ENTRY_WRITTEN : ENTRY_SKIPPED, entry_outcome);
+        file_tree after = read_tree(folder.path());
+        if (c.result != 0) {
+            EXPECT_EQ(before, after);
+            continue;
+        }
+        EXPECT_EQ(c.members, archive_members(folder.path() + "lib/pde.jar"));
+        after.erase("lib/pde.jar");
+        before.erase("lib/pde.jar");
+        EXPECT_EQ(before, after);
+    }
+}
+
+template <size_t size> static std::string with_nul_bytes(const char (&text)[size])
+{
+    return std::string(text, size - 1);
+}
+
+TEST(hostile_board_list, odd_bytes_are_kept_or_dropped_by_the_line_rule_alone)
+{
+    const std::string addon = entry_bytes(board_list);
+    struct Case {
+        const char *fixture;
+        std::string merged;
+    };
+    const Case cases[] = {
+        // A NUL or 0xFF before "zorbel" makes another key; after it the line is still the add-on's.
+        {"nul_and_ff_bytes.txt", with_nul_bytes("uno.name=\0Uno\xff\n\0zorbel.name=NUL first\n\xffzorbel.name=FF first\n")},
+        {"lone_cr_endings.txt", "a=1\r\rb=2\r"},
+        // CR CR LF is two endings: the add-on's line goes, the empty line after it stays.
+        {"cr_cr_lf.txt", "a=1\r\r\n\r\n"},
+        {"only_nul_bytes.txt", std::string(64, '\0') + "\n"},
+        {"addon_key_without_ending.txt", ""},
+        {"short_line_without_ending.txt", "zorbe\n"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.fixture);
+        temp_folder folder;
+        ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
+        std::string old = read_file(fixtures + "boards/" + c.fixture);
+        ASSERT_FALSE(old.empty());
+        replace_with_file(folder.path() + "hardware/zorbel/boards.txt", old);
+        file_tree expected = read_tree(folder.path());
+        expected["hardware/zorbel/boards.txt"] = c.merged + addon;
+        strcpy(error_text, earlier_message);
+        EXPECT_EQ(0, install_entry(folder.path().c_str(), entry(board_list)));
+        EXPECT_EQ("", new_message());
+        EXPECT_EQ(expected, read_tree(folder.path()));
+    }
+}
+
+// What is named boards.txt but holds no board list is refused, and stays; a FIFO must not hang
+// the install (CTest's timeout ends this test when it does).
+TEST(hostile_board_list, a_directory_fifo_or_device_is_refused_and_stays)
+{
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &path)> make;
+    };
+    const Case cases[] = {
+        {"a directory", [](const std::string &path) { make_tree(path + "/", {"uno.txt=uno.name=Uno\n"}); }},
+        {"a FIFO", [](const std::string &path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0644)); }},
+        {"a link to a FIFO",
+         [](const std::string &path) {
+             ASSERT_EQ(0, mkfifo((path + ".fifo").c_str(), 0644));
+             fs::create_symlink("boards.txt.fifo", path);
+         }},
+        {"a link to /dev/zero", [](const std::string &path) { fs::create_symlink("/dev/zero", path); }},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
+        temp_folder folder;
+        ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
+        std::string path = folder.path() + "hardware/zorbel/boards.txt";
+        fs::remove(path);
+        ASSERT_NO_FATAL_FAILURE(c.make(path));
+        file_tree before = read_tree(folder.path());
+        strcpy(error_text, earlier_message);
+        EXPECT_EQ(-1, install_entry(folder.path().c_str(), entry(board_list)));
+        EXPECT_EQ("Unable to read \"hardware/zorbel/boards.txt\".", new_message());
+        EXPECT_EQ(before, read_tree(folder.path()));
+    }
+}
+
+// A link that leads nowhere holds no board list: it gives way to the add-on's, as a missing one.
+TEST(hostile_board_list, a_link_to_itself_is_replaced_by_the_addons_list)
+{
+    temp_folder folder;
+    ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
+    std::string path = folder.path() + "hardware/zorbel/boards.txt";
+    fs::remove(path);
+    fs::create_symlink("boards.txt", path);
+    file_tree expected = read_tree(folder.path());
+    expected["hardware/zorbel/boards.txt"] = entry_bytes(board_list);
+    EXPECT_EQ(0, install_entry(folder.path().c_str(), entry(board_list))) << error_text;
+    EXPECT_EQ(expected, read_tree(folder.path()));
+}
+
+// A block of board lines, each block ending with a whole line; the add-on's lines among them.
+static std::string board_block(size_t size, std::string &kept)
+{
+    std::string block;
+    for (unsigned line = 0; block.size() < size; line++) {
+        std::string text = line % 7 == 3   ? "zorbel.line" + std::to_string(line) + "=add-on's\n"
+                           : line % 7 == 5 ? "#zorbel.line" + std::to_string(line) + "=add-on's, off\r\n"
+                                           : "board" + std::to_string(line) + ".name=Board " + std::to_string(line) + "\r\n";
+        block += text;
+        if (text[0] == 'b')
+            kept += text;
+    }
+    return block;
+}
+
+static long peak_memory_kib()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// 100 MB, written and checked block by block: the merge holds the old text and the merged text,
+// and nothing else of that size.
+TEST(hostile_board_list, of_100_mb_is_merged_exactly_within_the_memory_of_two_copies)
+{
+    temp_folder folder;
+    ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
+    std::string kept;
+    const std::string block = board_block(1 << 20, kept);
+    const size_t blocks = 100;
+    std::string path = folder.path() + "hardware/zorbel/boards.txt";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (size_t i = 0; i < blocks; i++)
+            out << block;
+        ASSERT_TRUE(out.good());
+    }
+    const size_t old_size = block.size() * blocks, addon_size = payload_size[entry(board_list)];
+    long before = peak_memory_kib();
+    EXPECT_EQ(0, install_entry(folder.path().c_str(), entry(board_list))) << error_text;
+    long grown = peak_memory_kib() - before;
+
+    std::ifstream in(path, std::ios::binary);
+    std::string chunk(kept.size(), '\0');
+    for (size_t i = 0; i < blocks; i++) {
+        ASSERT_TRUE(in.read(&chunk[0], (std::streamsize)chunk.size())) << "block " << i;
+        ASSERT_EQ(kept, chunk) << "block " << i;
+    }
+    std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(entry_bytes(board_list), rest);
+    EXPECT_FALSE(fs::exists(path + ".vtmp"));
+    // The two copies, the sanitizers' shadow of them (an eighth) and some slack.
+    long bound = (long)((2 * old_size + addon_size) / 1024 * 9 / 8) + 16 * 1024;
+    EXPECT_LE(grown, bound) << "peak memory grew by " << grown << " KiB for a board list of " << old_size << " bytes";
+}
+
+TEST(hostile_destination, a_file_where_a_directory_belongs_fails_the_entry_and_changes_nothing)
+{
+    struct Case {
+        const char *file;  // made a regular file, in place of what the fixture has there
+        const char *entry;
+        std::string message;  // "@" stands for the Arduino folder
+    };
+    const Case cases[] = {
+        {"libraries", "libraries/OneWire/OneWire.cpp", "Unable to create directory \"@libraries/\"."},
+        {"libraries/OneWire", "libraries/OneWire/examples/sample/sample.pde",
+         "Unable to create directory \"@libraries/OneWire/\"."},
+        {"hardware/zorbel", board_list, "Unable to create directory \"@hardware/zorbel/\"."},
+        {"hardware/zorbel", "cores/zorbel/binary.h", "Unable to create directory \"@hardware/zorbel/\"."},
+        {"hardware/zorbel/cores/zorbel", "cores/zorbel/usb/usb_api.h",
+         "Unable to create directory \"@hardware/zorbel/cores/zorbel/\"."},
+        {"hardware/tools", "zorbel.exe", "Unable to create directory \"@hardware/tools/\"."},
+        {"lib", "0022/keywords.txt", "Unable to create directory \"@lib/\"."},
+        {"lib", base_class, "Unable to open file \"lib/pde.jar\"."},
+        {"examples", "examples/Zorbel/Tutorial1/Blink/Blink.pde", "Unable to create directory \"@examples/\"."},
+        {"src", "0022/Base.java", "Unable to create directory \"@src/\"."},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.file << " is a file, " << c.entry);
+        temp_folder folder;
+        ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
+        replace_with_file(folder.path() + c.file, "a file where a directory belongs\n");
+        file_tree before = read_tree(folder.path());
+        strcpy(error_text, earlier_message);
+        EXPECT_EQ(-1, install_entry(folder.path().c_str(), entry(c.entry)));
+        EXPECT_EQ(at(c.message, folder.path()), new_message());
+        EXPECT_EQ(ENTRY_SKIPPED, entry_outcome);
+        EXPECT_EQ(before, read_tree(folder.path()));
+    }
+}
+
+// The expected tree of a whole install into the fixture, beside the fixtures with a comment on top.
+static std::string whole_install_listing()
+{
+    std::string text = read_file(install_fixtures + "tree_0022.txt"), listing;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text[at] != '#')
+            listing += text.substr(at, end - at);
+        at = end;
+    }
+    return listing;
+}
+
+// A folder's name is the user's text: it goes into messages only as an argument, never as a format.
+TEST(hostile_folder_name, is_recognised_installed_and_shown_literally)
+{
+    const char *const names[] = {
+        "with  two spaces ",
+        "R&D && more",
+        "%s%s%s%s%s%s%s%s",
+        "%n%n%n%n",
+        "100% %d %x %%",
+        "caf\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x94\x8c",
+        "invalid \xff\xfe \xc3( \xed\xa0\x80",
+        "quote\" back\\slash @ line\nbreak",
+    };
+    for (const char *name : names) {
+        SCOPED_TRACE(testing::Message() << "folder \"" << name << "\"");
+        temp_folder root;
+        std::string folder = root.path() + name + "/";
+        ASSERT_NO_FATAL_FAILURE(make_release_folder(folder));
+        for (int i = 0; i < PAYLOAD_COUNT; i++)
+            ASSERT_EQ(0, install_entry(folder.c_str(), i)) << payload_name[i] << ": " << error_text;
+        EXPECT_EQ(whole_install_listing(), tree_listing(folder));
+        EXPECT_EQ(1, detect_version(folder.c_str()));
+
+        replace_with_file(folder + "examples", "");
+        EXPECT_EQ(-1, install_entry(folder.c_str(), entry("examples/Zorbel/Tutorial1/Blink/Blink.pde")));
+        EXPECT_EQ("Unable to create directory \"" + folder + "examples/\".", std::string(error_text));
+        std::string too_long = folder + std::string(300, 'x') + "/";
+        EXPECT_EQ(-1, ensure_dir_within(too_long.c_str(), folder.c_str()));
+        EXPECT_EQ("The path \"" + too_long + "\" is longer than 259 characters.", std::string(error_text));
+    }
+}
+
+// A folder of exactly length characters, "/" included, below root, in levels a name can have.
+static std::string folder_of_length(const std::string &root, size_t length)
+{
+    std::string folder = root;
+    while (length - folder.size() > 101)
+        folder += std::string(99, 'p') + "/";
+    return folder + std::string(length - folder.size() - 1, 'p') + "/";
+}
+
+// Each place refuses a path one character longer than it takes, before anything is made or
+// written; recognition has room for longer folders.
+TEST(hostile_path_length, each_place_takes_its_longest_path_and_refuses_one_more)
+{
+    struct Case {
+        size_t folder_length;
+        const char *entry;
+        std::string refusal;  // "" when written; "@" stands for the folder
+    };
+    const std::string keywords = "The path \"@lib/keywords.txt\" is longer than 254 characters.",
+                      boards = "The path \"@hardware/zorbel/boards.txt\" is longer than 254 characters.",
+                      library = "The path \"@libraries/OneWire/OneWire.cpp\" is longer than 254 characters.",
+                      jar = "The path \"@lib/pde.jar\" is longer than 259 characters.";
+    const Case cases[] = {
+        {238, "0022/keywords.txt", ""},
+        {239, "0022/keywords.txt", keywords},
+        {228, board_list, ""},
+        {229, board_list, boards},
+        {225, "libraries/OneWire/OneWire.cpp", ""},
+        {226, "libraries/OneWire/OneWire.cpp", library},
+        {248, base_class, ""},
+        {249, base_class, jar},
+        {259, "0022/keywords.txt", keywords},
+        {259, board_list, boards},
+        {259, "libraries/OneWire/OneWire.cpp", library},
+        {259, base_class, jar},
+        {260, "0022/keywords.txt", keywords},
+        {260, board_list, boards},
+        {260, "libraries/OneWire/OneWire.cpp", library},
+        {260, base_class, jar},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": a folder of " << c.folder_length << ", " << c.entry);
+        temp_folder root, reference;
+        std::string folder = folder_of_length(root.path(), c.folder_length);
+        ASSERT_EQ(c.folder_length, folder.size());
+        ASSERT_NO_FATAL_FAILURE(make_release_folder(folder));
+        file_tree before = read_tree(root.path());
+        strcpy(error_text, earlier_message);
+        int result = install_entry(folder.c_str(), entry(c.entry));
+        if (c.refusal.empty()) {
+            EXPECT_EQ(0, result) << error_text;
+            EXPECT_EQ("", new_message());
+            // As in a folder of a short name.
+            ASSERT_NO_FATAL_FAILURE(make_release_folder(reference.path()));
+            ASSERT_EQ(0, install_entry(reference.path().c_str(), entry(c.entry))) << error_text;
+            EXPECT_EQ(read_files(reference.path()), read_files(folder));
+        } else {
+            EXPECT_EQ(-1, result);
+            EXPECT_EQ(at(c.refusal, folder), new_message());
+            EXPECT_EQ(before, read_tree(root.path()));
+        }
+    }
+}
+
+// Runs each call where the files' modes apply: as nobody in a child when the test runs as root,
+// whom no mode stops. Gives each call's result and message, one line each.
+static std::string results_without_privileges(const std::vector<std::function<int()>> &calls)
+{
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipe_ends[0]);
+        struct passwd *nobody = getpwnam("nobody");
+        if (geteuid() == 0 && (nobody == NULL || setgroups(0, NULL) != 0 || setgid(nobody->pw_gid) != 0 ||
+                               setuid(nobody->pw_uid) != 0))
+            _exit(1);
+        std::string lines;
+        for (const auto &call : calls) {
+            strcpy(error_text, earlier_message);
+            int result = call();
+            lines += std::to_string(result) + " " + new_message() + "\n";
+        }
+        _exit(write(pipe_ends[1], lines.data(), lines.size()) == (ssize_t)lines.size() ? 0 : 1);
+    }
+    close(pipe_ends[1]);
+    std::string lines;
+    char buffer[1024];
+    ssize_t got;
+    while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
+        lines.append(buffer, (size_t)got);
+    close(pipe_ends[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child could not drop its privileges or report";
+    return lines;
+}
+
+TEST(hostile_permissions, an_unreadable_board_list_or_jar_fails_its_entry_and_stays)
+{
+    temp_folder folder;
+    ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
+    ASSERT_EQ(0, chmod((folder.path() + "hardware/zorbel/boards.txt").c_str(), 0));
+    ASSERT_EQ(0, chmod((folder.path() + "lib/pde.jar").c_str(), 0));
+    file_tree before = read_tree(folder.path());
+    const std::string arduino = folder.path();
+    EXPECT_EQ("-1 Unable to read \"hardware/zorbel/boards.txt\".\n"
+              "-1 Unable to open file \"lib/pde.jar\".\n"
+              "0 \n",
+              results_without_privileges({
+                  [&] { return install_entry(arduino.c_str(), entry(board_list)); },
+                  [&] { return install_entry(arduino.c_str(), entry(base_class)); },
+                  [&] { return detect_version(arduino.c_str()); },
+              }));
+    EXPECT_EQ(before, read_tree(folder.path()));
+}
