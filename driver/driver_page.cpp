@@ -25,9 +25,12 @@ static const char not_administrator_text[] =
     "On XP, right click and \"Run as...\" and select Administrator.";
 
 // FLTK repaints a widget whose label changes only when asked to, and the page is on screen.
+// An error names the staged INF, in the user's temporary folder.
 static void show_message(const char *text)
 {
-    driver_message_box->label(text);
+    static char message[2 * 512];
+    literal_label(message, sizeof message, text);
+    driver_message_box->label(message);
     driver_message_box->redraw();
 }
 

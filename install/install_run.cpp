@@ -65,7 +65,10 @@ void show_install_error(void *)
 {
     copy_cancel_button->activate();
     set_text(copy_status_label, "ERROR !!!");
-    set_text(copy_message_box, error_advice_text());
+    // The message may name the user's folders.
+    static char message[2 * 1024];
+    literal_label(message, sizeof message, error_advice_text());
+    set_text(copy_message_box, message);
 }
 
 void finish_install(void *)

@@ -22,6 +22,7 @@
 #include "driver/driver.h"
 #include "install/install.h"
 #include "payload/payload.h"
+#include "tests/support/drawn_label.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/temp_folder.h"
 #include "ui/ui.h"
@@ -141,15 +142,16 @@ static std::string payload_inf_name()
 }
 
 // The user's world: a home, the temporary directory the INF is staged in, and the INF store.
+// The temporary directory's name has an "@", which FLTK labels take for a symbol.
 struct world {
     temp_folder root;
-    std::string home = root.path() + "home/", tmp = root.path() + "tmp/", store = root.path() + "store/";
+    std::string home = root.path() + "home/", tmp = root.path() + "me@tmp/", store = root.path() + "store/";
     std::string staged = tmp + payload_inf_name();
 
     world()
     {
         root.make_dir("home");
-        root.make_dir("tmp");
+        root.make_dir("me@tmp");
         root.make_dir("store");
         point_at(tmp);
     }
@@ -258,7 +260,7 @@ TEST_P(first_check, shows_the_state_that_the_store_and_the_user_call_for)
     }
     if (!c.staging_possible) {
         fs::remove(w.tmp);
-        w.root.write("tmp", "a file where the temporary directory belongs");
+        w.root.write("me@tmp", "a file where the temporary directory belongs");
     }
     if (c.as_nobody && geteuid() != 0)
         GTEST_SKIP() << "needs root, to run the page as nobody in a child";
@@ -391,7 +393,7 @@ TEST_F(driver_page_test, a_failed_install_shows_the_error_and_next_retries)
     driver_next_button->do_callback();
     EXPECT_EQ(driver_page, setup_wizard->value());
     EXPECT_EQ(0, driver_done);
-    EXPECT_STREQ(error_text, driver_message_box->label());
+    EXPECT_TRUE(drawn_as_written(driver_message_box, error_text)) << driver_message_box->label();
     EXPECT_EQ(0, strncmp(error_text, "Driver Installation Failed.\n", 28)) << error_text;
     EXPECT_NE(nullptr, strstr(error_text, w.staged.c_str())) << "the message names the staged INF";
     EXPECT_EQ(top_left, (int)driver_message_box->align());
@@ -403,7 +405,7 @@ TEST_F(driver_page_test, a_failed_install_shows_the_error_and_next_retries)
     // The failure stays on the page until a check on the next arrival replaces it.
     driver_skip_button->do_callback();
     folder_back()->do_callback();
-    EXPECT_STREQ(error_text, driver_message_box->label());
+    EXPECT_TRUE(drawn_as_written(driver_message_box, error_text)) << driver_message_box->label();
     ASSERT_TRUE(run_check());
     EXPECT_EQ("", differences(needs_administrator));
 

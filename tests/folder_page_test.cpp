@@ -46,12 +46,15 @@ struct page_state {
     lines listing;
 };
 
-// What a menu item shows: FLTK draws "&&" as "&" and takes a single "&" as a shortcut mark.
+// What a menu item shows: FLTK draws "&&" as "&" and takes a single "&" as a shortcut mark;
+// it draws "@@" as "@" and takes a single "@" for a symbol, drawing none of what follows as text.
 static std::string shown(const char *text)
 {
     std::string out;
     for (const char *p = text; *p != '\0'; p++) {
-        if (*p == '&' && p[1] != '\0')
+        if (*p == '@' && p[1] != '@' && p[1] != '\0')
+            break;
+        if ((*p == '&' || *p == '@') && p[1] != '\0')
             p++;
         out += *p;
     }
@@ -166,7 +169,7 @@ protected:
         world->write("home/My Documents/readme.txt", "a file, not listed");
         make_arduino_copy("home/plain/arduino-1.0/");
         world->make_dir("home/plain/Notes");
-        world->make_dir("home/a_b&c\\d/inside");
+        world->make_dir("home/me@a_b&c\\d/inside");
         setenv("HOME", in_world("home").c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
         build_main_window();
@@ -229,7 +232,7 @@ TEST_F(folder_page_test, a_single_click_selects_and_a_double_click_also_enters)
         {"home/My Documents/examples/", "../", 2, "home/My Documents/", "home/My Documents/", true,
          {"../", "examples/", "hardware/", "libraries/"}},
         {"home/My Documents/", "../", 1, "home/", "home/", false,
-         {"../", ".config/", "a_b&c\\d/", "Documents/", "My Documents/", "plain/"}},
+         {"../", ".config/", "Documents/", "me@a_b&c\\d/", "My Documents/", "plain/"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.from) + " " + c.line + " clicks " + std::to_string(c.clicks));
@@ -279,7 +282,7 @@ TEST_F(folder_page_test, picking_a_path_lists_it_and_keeps_the_menu)
     };
     const Case cases[] = {
         {in_world("home/My Documents/"), true, {"../", "examples/", "hardware/", "libraries/"}},
-        {in_world("home/"), false, {"../", ".config/", "a_b&c\\d/", "Documents/", "My Documents/", "plain/"}},
+        {in_world("home/"), false, {"../", ".config/", "Documents/", "me@a_b&c\\d/", "My Documents/", "plain/"}},
         {"/", false, fltk_listing("/")},
         {examples, false, {"../", "Blink/"}},
     };
@@ -321,13 +324,13 @@ TEST_F(folder_page_test, all_drives_lists_the_file_systems_and_tests_the_empty_p
     EXPECT_EQ((lines{"[All Drives]"}), menu_texts());
 }
 
-TEST_F(folder_page_test, menu_items_take_slash_backslash_underscore_and_ampersand_literally)
+TEST_F(folder_page_test, menu_items_take_slash_backslash_underscore_ampersand_and_at_literally)
 {
     // Paths that do not start with "/" reach the menu's own parsing of "/", "_" and "\\" too.
-    std::string special = in_world("home/a_b&c\\d/");
+    std::string special = in_world("home/me@a_b&c\\d/");
     // A backslash separates folders as on Windows, even in a name: the menu then has an item
-    // for "a_b&c\\" that is no folder on this system.
-    lines special_menu = {special, in_world("home/a_b&c\\"), in_world("home/")};
+    // for "me@a_b&c\\" that is no folder on this system.
+    lines special_menu = {special, in_world("home/me@a_b&c\\"), in_world("home/")};
     for (const std::string &item : path_and_parents(world->path()))
         special_menu.push_back(item);
     struct Case {
@@ -339,6 +342,7 @@ TEST_F(folder_page_test, menu_items_take_slash_backslash_underscore_and_ampersan
         {"C:/Program Files/arduino-0022/", {"C:/Program Files/arduino-0022/", "C:/Program Files/", "C:/", "[All Drives]"}},
         {"_drafts/a&b\\c_/", {"_drafts/a&b\\c_/", "_drafts/a&b\\", "_drafts/", "[All Drives]"}},
         {"D:\\old\\", {"D:\\old\\", "D:\\", "[All Drives]"}},
+        {"@work/me@home/", {"@work/me@home/", "@work/", "[All Drives]"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);

@@ -22,6 +22,7 @@
 #include "install/install.h"
 #include "payload/payload.h"
 #include "tests/support/arduino_fixture.h"
+#include "tests/support/drawn_label.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/temp_folder.h"
 #include "ui/ui.h"
@@ -125,6 +126,25 @@ TEST(install_run, a_failure_on_the_first_entry_shows_the_error_and_leaves_only_c
     EXPECT_FALSE(install_button->active());
     EXPECT_FALSE(copy_back_button->active());
     EXPECT_EQ(copy_page, setup_wizard->value());
+}
+
+// FLTK takes an "@" in a label for a symbol; the message names the user's folder as it is.
+TEST(install_run, a_message_naming_a_folder_with_an_at_sign_shows_the_whole_name)
+{
+    temp_folder home;
+    // The documents folder fits, the jar's path in it is one character too long.
+    std::string user = home.path() + "me@work";
+    user += std::string(239 - user.size(), 'w') + "/";
+    home.make_dir(user.substr(home.path().size()) + "Documents/lib");
+    setenv("HOME", user.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    if (!build_window())
+        GTEST_SKIP() << "run each test in a process of its own, as ctest does";
+    install_from_copy_page();
+    ASSERT_TRUE(run_until(shows_error));
+    std::string expected = "The path \"" + user + "Documents/lib/pde.jar\" is longer than 259 characters.";
+    ASSERT_EQ(expected, error_text);
+    EXPECT_TRUE(drawn_as_written(copy_message_box, error_advice_text())) << copy_message_box->label();
 }
 
 TEST(install_run, a_failure_on_a_library_file_has_no_anti_virus_advice)

@@ -75,12 +75,13 @@ void append_limited(char *buffer, int size, const char *text)
 }
 
 // Adding an item reads "/" as a submenu, a leading "_" as a divider and "\\" as an escape;
-// drawing reads "&" as a shortcut mark, and only "&&" shows as one "&".
+// drawing reads "&" as a shortcut mark and "@" as the start of a symbol: only "&&" shows as
+// one "&", and "@@" as one "@".
 static void escape_menu_label(char *label, const char *path)
 {
     for (; *path != '\0'; path++) {
-        if (*path == '&')
-            *label++ = '&';
+        if (*path == '&' || *path == '@')
+            *label++ = *path;
         else if (*path == '/' || *path == '\\' || *path == '_')
             *label++ = '\\';
         *label++ = *path;
@@ -88,12 +89,13 @@ static void escape_menu_label(char *label, const char *path)
     *label = '\0';
 }
 
-// The path that an item's text shows: each "&&" back to "&", at most limit characters.
+// The path that an item's text shows: each "&&" back to "&" and "@@" to "@", at most limit
+// characters.
 static void item_path(char *path, int limit, const char *text)
 {
     int length = 0;
     for (; *text != '\0' && length < limit; text++) {
-        if (text[0] == '&' && text[1] == '&')
+        if ((text[0] == '&' || text[0] == '@') && text[1] == text[0])
             text++;
         path[length++] = *text;
     }

@@ -52,6 +52,11 @@ extern Fl_Button *copy_back_button, *install_button, *copy_cancel_button;
 // Builds the window and every page, in drawing order; the window is not shown yet.
 void build_main_window();
 
+// Copies text into a buffer of size bytes with every "@" doubled, cut before a character that
+// does not fit whole. FLTK takes an "@" in a label for the start of a symbol and draws nothing
+// of the text after it; "@@" it draws as one "@". For texts from outside: paths, messages.
+void literal_label(char *label, int size, const char *text);
+
 // A box exactly as large as its text in the given font; centred on x when centred is 1.
 // The text becomes the label as it is, without a copy.
 Fl_Box *make_label(int x, int y, Fl_Font font, int size, int centred, const char *text);
