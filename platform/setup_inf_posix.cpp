@@ -188,6 +188,9 @@ static DWORD scan_inf(const std::string &bytes, std::vector<raw_section> &sectio
     while (at < end) {
         const char *newline = (const char *)memchr(at, '\n', (size_t)(end - at));
         const char *line_end = newline != NULL ? newline : end;
+        // The "\r" of "\r\n" is no part of the line, also where a quote was left open in it.
+        if (newline != NULL && line_end > at && line_end[-1] == '\r')
+            line_end--;
         const char *first = at;
         while (first < line_end && is_blank(*first))
             first++;
