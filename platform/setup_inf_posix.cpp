@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,13 @@ static bool is_blank(char c)
 static char fold(char c)
 {
     return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+}
+
+static std::string folded(std::string text)
+{
+    for (char &c : text)
+        c = fold(c);
+    return text;
 }
 
 bool equal_ignoring_case(const std::string &a, const std::string &b)
@@ -219,13 +227,11 @@ static DWORD scan_inf(const std::string &bytes, std::vector<raw_section> &sectio
     return 0;
 }
 
-struct string_value {
-    std::string key;
-    std::string value;
-};
+// The [Strings] values by their names with ASCII letters folded, the first of a name counting.
+typedef std::unordered_map<std::string, std::string> string_table;
 
 // Replaces %name% in text from the [Strings] values.
-static std::string substituted(const std::string &text, const std::vector<string_value> &strings)
+static std::string substituted(const std::string &text, const string_table &strings)
 {
     std::string result;
     size_t at = 0;
@@ -238,16 +244,11 @@ static std::string substituted(const std::string &text, const std::vector<string
         }
         result.append(text, at, open - at);
         std::string name = text.substr(open + 1, close - open - 1);
-        const std::string *value = NULL;
-        for (const string_value &entry : strings)
-            if (equal_ignoring_case(entry.key, name)) {
-                value = &entry.value;
-                break;
-            }
+        auto value = strings.find(folded(name));
         if (name.empty())
             result += '%';
-        else if (value != NULL)
-            result += *value;
+        else if (value != strings.end())
+            result += value->second;
         else
             result.append(text, open, close - open + 1);
         at = close + 1;
@@ -255,7 +256,7 @@ static std::string substituted(const std::string &text, const std::vector<string
     return result;
 }
 
-static std::string field_text(const raw_field &field, const std::vector<string_value> *strings)
+static std::string field_text(const raw_field &field, const string_table *strings)
 {
     std::string text;
     for (const piece &part : field)
@@ -263,7 +264,7 @@ static std::string field_text(const raw_field &field, const std::vector<string_v
     return text;
 }
 
-static std::string line_text(const raw_line &line, const std::vector<string_value> *strings)
+static std::string line_text(const raw_line &line, const string_table *strings)
 {
     std::string text;
     for (size_t i = 0; i < line.fields.size(); i++) {
@@ -289,21 +290,22 @@ static DWORD parse_inf(const std::string &bytes, inf_file &file)
     DWORD code = scan_inf(bytes, raw);
     if (code != 0)
         return code;
-    std::vector<string_value> strings;
+    string_table strings;
     for (const raw_section &section : raw)
         if (equal_ignoring_case(section.name, "Strings"))
             for (const raw_line &line : section.lines)
                 if (line.has_key)
-                    strings.push_back({field_text(line.key, NULL), line_text(line, NULL)});
+                    strings.emplace(folded(field_text(line.key, NULL)), line_text(line, NULL));
     file.magic = inf_magic;
+    // Sections by their folded names, so that a file of many finds each at once.
+    std::unordered_map<std::string, size_t> merged_at;
     for (const raw_section &section : raw) {
-        inf_section *merged = find_section(file, section.name);
-        if (merged == NULL) {
+        auto found = merged_at.emplace(folded(section.name), file.sections.size());
+        if (found.second)
             file.sections.push_back({section.name, {}});
-            merged = &file.sections.back();
-        }
+        inf_section &merged = file.sections[found.first->second];
         for (const raw_line &line : section.lines)
-            merged->lines.push_back({line.has_key, field_text(line.key, &strings), line_text(line, &strings)});
+            merged.lines.push_back({line.has_key, field_text(line.key, &strings), line_text(line, &strings)});
     }
     return 0;
 }

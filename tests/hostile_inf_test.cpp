@@ -92,6 +92,32 @@ inf_case version_line_of(size_t length)
             "$Windows NT$Ports", {value}};
 }
 
+// Sections of the same name are one section, whatever their case, however many others there are.
+inf_case many_sections()
+{
+    inf_case row = {"100000_sections", "", 0, "$Windows NT$Ports", {"first", "again"}};
+    row.bytes = "[Test]\r\nK=first\r\n";
+    for (int i = 0; i < 100000; i++)
+        row.bytes += "[S" + std::to_string(i) + "]\r\nK=v" + std::to_string(i) + "\r\n";
+    row.bytes += signature + "Class=Ports\r\n[test]\r\nK=again\r\n";
+    return row;
+}
+
+// Each name found ignoring case, the first of a name counting, however many there are.
+inf_case many_strings()
+{
+    inf_case row = {"100000_strings", signature + "Provider=%s99999%\r\n[Test]\r\nAll=", 0, "$Windows NT$v99999", {""}};
+    std::string strings = "[Strings]\r\n";
+    for (int i = 0; i < 100000; i++) {
+        std::string name = "S" + std::to_string(i), value = "v" + std::to_string(i);
+        row.bytes += "%" + name + "%";
+        row.test_texts[0] += value;
+        strings += name + "=" + value + "\r\n";
+    }
+    row.bytes += "\r\n" + strings + "S0=second\r\n";
+    return row;
+}
+
 // Values are not substituted again: a chain ends after its first link.
 inf_case chain_of_strings()
 {
@@ -130,6 +156,8 @@ const std::vector<inf_case> &inf_cases()
         version_of_10000_lines(),
         version_line_of(8192),
         version_line_of(1 << 20),
+        many_sections(),
+        many_strings(),
         chain_of_strings(),
         long_substitution(),
     };
