@@ -123,7 +123,8 @@ static void trim_field(raw_field &field)
  *   \             as the last character before the end or the comment, outside quotes, joins
  *                 the next line to this one, without the spaces on either side of the join.
  *   %name%        the value of that key in [Strings], ignoring case, also inside quotes; "%%" is
- *                 one "%"; a name that [Strings] lacks stays as written.
+ *                 one "%"; a name that [Strings] lacks stays as written. Values are taken as
+ *                 written, not substituted again.
  * Spaces and tabs around keys and fields are dropped, those inside kept. A line's text is its
  * fields after the key joined with ","; a line with nothing left but its comment is no line.
  */
@@ -227,11 +228,21 @@ static DWORD scan_inf(const std::string &bytes, std::vector<raw_section> &sectio
     return 0;
 }
 
-// The [Strings] values by their names with ASCII letters folded, the first of a name counting.
-typedef std::unordered_map<std::string, std::string> string_table;
+// What substitution may add to one file's texts, which sane INFs use a small part of: a file of
+// a few megabytes could otherwise ask for terabytes. Past it the open fails, as the platform's does
+// when it runs out of memory.
+const size_t substitution_room = (size_t)64 << 20;
+
+// The [Strings] values by their names with ASCII letters folded, the first of a name counting,
+// and the room left.
+struct substitution {
+    std::unordered_map<std::string, std::string> strings;
+    size_t room;
+    bool out_of_room;
+};
 
 // Replaces %name% in text from the [Strings] values.
-static std::string substituted(const std::string &text, const string_table &strings)
+static std::string substituted(const std::string &text, substitution &with)
 {
     std::string result;
     size_t at = 0;
@@ -244,33 +255,37 @@ static std::string substituted(const std::string &text, const string_table &stri
         }
         result.append(text, at, open - at);
         std::string name = text.substr(open + 1, close - open - 1);
-        auto value = strings.find(folded(name));
-        if (name.empty())
+        auto value = with.strings.find(folded(name));
+        if (name.empty()) {
             result += '%';
-        else if (value != strings.end())
+        } else if (value != with.strings.end() && value->second.size() <= with.room) {
             result += value->second;
-        else
+            with.room -= value->second.size();
+        } else {
+            with.out_of_room = with.out_of_room || value != with.strings.end();
             result.append(text, open, close - open + 1);
+        }
         at = close + 1;
     }
     return result;
 }
 
-static std::string field_text(const raw_field &field, const string_table *strings)
+// The text as written when with is null.
+static std::string field_text(const raw_field &field, substitution *with)
 {
     std::string text;
     for (const piece &part : field)
-        text += strings == NULL ? part.text : substituted(part.text, *strings);
+        text += with == NULL ? part.text : substituted(part.text, *with);
     return text;
 }
 
-static std::string line_text(const raw_line &line, const string_table *strings)
+static std::string line_text(const raw_line &line, substitution *with)
 {
     std::string text;
     for (size_t i = 0; i < line.fields.size(); i++) {
         if (i > 0)
             text += ',';
-        text += field_text(line.fields[i], strings);
+        text += field_text(line.fields[i], with);
     }
     return text;
 }
@@ -290,12 +305,12 @@ static DWORD parse_inf(const std::string &bytes, inf_file &file)
     DWORD code = scan_inf(bytes, raw);
     if (code != 0)
         return code;
-    string_table strings;
+    substitution with = {{}, substitution_room, false};
     for (const raw_section &section : raw)
         if (equal_ignoring_case(section.name, "Strings"))
             for (const raw_line &line : section.lines)
                 if (line.has_key)
-                    strings.emplace(folded(field_text(line.key, NULL)), line_text(line, NULL));
+                    with.strings.emplace(folded(field_text(line.key, NULL)), line_text(line, NULL));
     file.magic = inf_magic;
     // Sections by their folded names, so that a file of many finds each at once.
     std::unordered_map<std::string, size_t> merged_at;
@@ -304,8 +319,11 @@ static DWORD parse_inf(const std::string &bytes, inf_file &file)
         if (found.second)
             file.sections.push_back({section.name, {}});
         inf_section &merged = file.sections[found.first->second];
-        for (const raw_line &line : section.lines)
-            merged.lines.push_back({line.has_key, field_text(line.key, &strings), line_text(line, &strings)});
+        for (const raw_line &line : section.lines) {
+            merged.lines.push_back({line.has_key, field_text(line.key, &with), line_text(line, &with)});
+            if (with.out_of_room)
+                return ERROR_NOT_ENOUGH_MEMORY;
+        }
     }
     return 0;
 }

@@ -135,6 +135,14 @@ inf_case long_substitution()
             "$Windows NT$", {repeated(value, 100)}};
 }
 
+// A file of a megabyte whose values would come to a hundred: the open fails as the platform's
+// does when it runs out of memory, instead of taking all there is.
+inf_case substitution_past_room(const char *defect, const std::string &lines)
+{
+    return {defect, signature + "[Test]\r\n" + lines + "[Strings]\r\nV=" + std::string(1 << 20, 'v') + "\r\n",
+            ERROR_NOT_ENOUGH_MEMORY, "", {}};
+}
+
 const std::vector<inf_case> &inf_cases()
 {
     static const std::vector<inf_case> cases = {
@@ -160,6 +168,8 @@ const std::vector<inf_case> &inf_cases()
         many_strings(),
         chain_of_strings(),
         long_substitution(),
+        substitution_past_room("substitution_past_room_on_one_line", "Key=" + repeated("%V%", 100) + "\r\n"),
+        substitution_past_room("substitution_past_room_over_many_lines", repeated("Key=%V%\r\n", 100)),
     };
     return cases;
 }
