@@ -212,4 +212,21 @@ TEST_F(hostile_device_list, as_a_whole_gives_the_exact_count_and_bytes)
     }
 }
 
+TEST_F(hostile_device_list, that_is_no_regular_file_holds_no_device_and_is_left_alone)
+{
+    std::string path = store.path() + "devices.txt";
+    for (const char *defect : {"fifo", "folder"}) {
+        SCOPED_TRACE(defect);
+        ASSERT_EQ(0, std::string(defect) == "fifo" ? mkfifo(path.c_str(), 0644) : mkdir(path.c_str(), 0755));
+        EXPECT_EQ(INVALID_HANDLE_VALUE, SetupDiGetClassDevsA(NULL, NULL, NULL, DIGCF_ALLCLASSES));
+        EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
+        EXPECT_FALSE(UpdateDriverForPlugAndPlayDevicesA(NULL, cdc_acm.c_str(), staged_inf_path[0], 0, NULL));
+        EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
+        EXPECT_EQ(0, update());
+        EXPECT_EQ(std::vector<std::string>({std::string(defect) == "fifo" ? "devices.txt" : "devices.txt/"}),
+                  names_in(store.path()));
+        ASSERT_EQ(0, remove(path.c_str()));
+    }
+}
+
 }
