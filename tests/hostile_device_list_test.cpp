@@ -46,9 +46,11 @@ const std::string many_ids = [] {
 const line_case line_cases[] = {
     // Malformed: ignored, and written back as they were.
     {"five_fields", "USB\\M\\1\t" + cdc_acm + "\t\tabsent\t0", "USB\\M\\1\t" + cdc_acm + "\t\tabsent\t0", 0},
-    {"eight_fields", "USB\\M\\2\t" + cdc_acm + "\t\tabsent\t0\t\t\t", "USB\\M\\2\t" + cdc_acm + "\t\tabsent\t0\t\t\t", 0},
+    {"eight_fields", "USB\\M\\2\t" + cdc_acm + "\t\tabsent\t0\t\t\t",
+     "USB\\M\\2\t" + cdc_acm + "\t\tabsent\t0\t\t\t", 0},
     {"only_tabs", "\t\t\t\t\t", "\t\t\t\t\t", 0},
-    {"flags_not_numeric", "USB\\M\\3\t" + cdc_acm + "\t\tabsent\tsome\t", "USB\\M\\3\t" + cdc_acm + "\t\tabsent\tsome\t", 0},
+    {"flags_not_numeric", "USB\\M\\3\t" + cdc_acm + "\t\tabsent\tsome\t",
+     "USB\\M\\3\t" + cdc_acm + "\t\tabsent\tsome\t", 0},
     {"flags_past_32_bits", "USB\\M\\4\t" + cdc_acm + "\t\tabsent\t4294967296\t",
      "USB\\M\\4\t" + cdc_acm + "\t\tabsent\t4294967296\t", 0},
     {"flags_past_64_bits", "USB\\M\\5\t" + cdc_acm + "\t\tabsent\t18446744073709551616\t",

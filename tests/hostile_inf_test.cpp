@@ -154,7 +154,8 @@ const std::vector<inf_case> &inf_cases()
         // Without "\n" the file is one line: a [Version] section with nothing in it.
         {"lone_cr_line_ends", fixture("lone_cr_line_ends.inf"), ERROR_WRONG_INF_STYLE, "", {}},
         // A quote left open ends with its line, not with the "\r" before the line's "\n".
-        {"unterminated_quote", fixture("unterminated_quote.inf"), 0, "$Windows NT$Zorbel, Boards ; no commentPorts", {}},
+        {"unterminated_quote", fixture("unterminated_quote.inf"), 0, "$Windows NT$Zorbel, Boards ; no commentPorts",
+         {}},
         {"string_names_itself", fixture("string_names_itself.inf"), 0, "$Windows NT$%Maker%", {}},
         {"strings_name_each_other", fixture("strings_name_each_other.inf"), 0, "$Windows NT$%B%%A%", {}},
         {"percent_never_closed", fixture("percent_never_closed.inf"), 0, "$Windows NT$%Maker100%%", {}},
