@@ -86,13 +86,17 @@ static bool parse_ids(const std::string &field, std::vector<std::string> &ids)
     return true;
 }
 
+// Decimal, or hexadecimal after "0x": a leading "0" makes no octal number, and every byte of the
+// field is a digit.
 static bool parse_flags(const std::string &field, DWORD &flags)
 {
-    if (field.empty() || field[0] < '0' || field[0] > '9')
+    bool hexadecimal = field.size() > 2 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X');
+    std::string digits = field.substr(hexadecimal ? 2 : 0);
+    if (digits.empty() ||
+        digits.find_first_not_of(hexadecimal ? "0123456789ABCDEFabcdef" : "0123456789") != std::string::npos)
         return false;
-    char *end = NULL;
-    unsigned long long value = strtoull(field.c_str(), &end, 0);
-    if (*end != '\0' || value > 0xFFFFFFFFull)
+    unsigned long long value = strtoull(digits.c_str(), NULL, hexadecimal ? 16 : 10);
+    if (value > 0xFFFFFFFFull)
         return false;
     flags = (DWORD)value;
     return true;

@@ -122,21 +122,18 @@ static int xdg_documents_folder(char *buffer)
     FILE *file = fopen(file_name, "r");
     if (file == NULL)
         return -1;
-    char line[4096], value[DOCUMENTS_FOLDER_SIZE];
+    // Whole lines, however long and whatever bytes they hold: a read into a fixed buffer cannot
+    // tell a long line from one with a NUL in it.
+    char *line = NULL, value[DOCUMENTS_FOLDER_SIZE];
+    size_t capacity = 0;
     int found = -1;
-    while (fgets(line, sizeof line, file) != NULL) {
-        if (strchr(line, '\n') == NULL && !feof(file)) {
-            // A line this long holds no usable path; skip the rest of it.
-            int c;
-            while ((c = getc(file)) != EOF && c != '\n')
-                ;
-            continue;
-        }
+    while (getline(&line, &capacity, file) != -1) {
         if (parse_documents_line(line, value) == 0) {
             memcpy(buffer, value, sizeof value);
             found = 0;
         }
     }
+    free(line);
     fclose(file);
     return found;
 }

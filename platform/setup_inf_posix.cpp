@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,13 @@ static bool is_blank(char c)
 static char fold(char c)
 {
     return c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+}
+
+static std::string folded(std::string text)
+{
+    for (char &c : text)
+        c = fold(c);
+    return text;
 }
 
 bool equal_ignoring_case(const std::string &a, const std::string &b)
@@ -115,7 +123,8 @@ static void trim_field(raw_field &field)
  *   \             as the last character before the end or the comment, outside quotes, joins
  *                 the next line to this one, without the spaces on either side of the join.
  *   %name%        the value of that key in [Strings], ignoring case, also inside quotes; "%%" is
- *                 one "%"; a name that [Strings] lacks stays as written.
+ *                 one "%"; a name that [Strings] lacks stays as written. Values are taken as
+ *                 written, not substituted again.
  * Spaces and tabs around keys and fields are dropped, those inside kept. A line's text is its
  * fields after the key joined with ","; a line with nothing left but its comment is no line.
  */
@@ -188,6 +197,9 @@ static DWORD scan_inf(const std::string &bytes, std::vector<raw_section> &sectio
     while (at < end) {
         const char *newline = (const char *)memchr(at, '\n', (size_t)(end - at));
         const char *line_end = newline != NULL ? newline : end;
+        // The "\r" of "\r\n" is no part of the line, also where a quote was left open in it.
+        if (newline != NULL && line_end > at && line_end[-1] == '\r')
+            line_end--;
         const char *first = at;
         while (first < line_end && is_blank(*first))
             first++;
@@ -216,13 +228,21 @@ static DWORD scan_inf(const std::string &bytes, std::vector<raw_section> &sectio
     return 0;
 }
 
-struct string_value {
-    std::string key;
-    std::string value;
+// What substitution may add to one file's texts, which sane INFs use a small part of: a file of
+// a few megabytes could otherwise ask for terabytes. Past it the open fails, as the platform's does
+// when it runs out of memory.
+const size_t substitution_room = (size_t)64 << 20;
+
+// The [Strings] values by their names with ASCII letters folded, the first of a name counting,
+// and the room left.
+struct substitution {
+    std::unordered_map<std::string, std::string> strings;
+    size_t room;
+    bool out_of_room;
 };
 
 // Replaces %name% in text from the [Strings] values.
-static std::string substituted(const std::string &text, const std::vector<string_value> &strings)
+static std::string substituted(const std::string &text, substitution &with)
 {
     std::string result;
     size_t at = 0;
@@ -235,38 +255,37 @@ static std::string substituted(const std::string &text, const std::vector<string
         }
         result.append(text, at, open - at);
         std::string name = text.substr(open + 1, close - open - 1);
-        const std::string *value = NULL;
-        for (const string_value &entry : strings)
-            if (equal_ignoring_case(entry.key, name)) {
-                value = &entry.value;
-                break;
-            }
-        if (name.empty())
+        auto value = with.strings.find(folded(name));
+        if (name.empty()) {
             result += '%';
-        else if (value != NULL)
-            result += *value;
-        else
+        } else if (value != with.strings.end() && value->second.size() <= with.room) {
+            result += value->second;
+            with.room -= value->second.size();
+        } else {
+            with.out_of_room = with.out_of_room || value != with.strings.end();
             result.append(text, open, close - open + 1);
+        }
         at = close + 1;
     }
     return result;
 }
 
-static std::string field_text(const raw_field &field, const std::vector<string_value> *strings)
+// The text as written when with is null.
+static std::string field_text(const raw_field &field, substitution *with)
 {
     std::string text;
     for (const piece &part : field)
-        text += strings == NULL ? part.text : substituted(part.text, *strings);
+        text += with == NULL ? part.text : substituted(part.text, *with);
     return text;
 }
 
-static std::string line_text(const raw_line &line, const std::vector<string_value> *strings)
+static std::string line_text(const raw_line &line, substitution *with)
 {
     std::string text;
     for (size_t i = 0; i < line.fields.size(); i++) {
         if (i > 0)
             text += ',';
-        text += field_text(line.fields[i], strings);
+        text += field_text(line.fields[i], with);
     }
     return text;
 }
@@ -286,21 +305,25 @@ static DWORD parse_inf(const std::string &bytes, inf_file &file)
     DWORD code = scan_inf(bytes, raw);
     if (code != 0)
         return code;
-    std::vector<string_value> strings;
+    substitution with = {{}, substitution_room, false};
     for (const raw_section &section : raw)
         if (equal_ignoring_case(section.name, "Strings"))
             for (const raw_line &line : section.lines)
                 if (line.has_key)
-                    strings.push_back({field_text(line.key, NULL), line_text(line, NULL)});
+                    with.strings.emplace(folded(field_text(line.key, NULL)), line_text(line, NULL));
     file.magic = inf_magic;
+    // Sections by their folded names, so that a file of many finds each at once.
+    std::unordered_map<std::string, size_t> merged_at;
     for (const raw_section &section : raw) {
-        inf_section *merged = find_section(file, section.name);
-        if (merged == NULL) {
+        auto found = merged_at.emplace(folded(section.name), file.sections.size());
+        if (found.second)
             file.sections.push_back({section.name, {}});
-            merged = &file.sections.back();
+        inf_section &merged = file.sections[found.first->second];
+        for (const raw_line &line : section.lines) {
+            merged.lines.push_back({line.has_key, field_text(line.key, &with), line_text(line, &with)});
+            if (with.out_of_room)
+                return ERROR_NOT_ENOUGH_MEMORY;
         }
-        for (const raw_line &line : section.lines)
-            merged->lines.push_back({line.has_key, field_text(line.key, &strings), line_text(line, &strings)});
     }
     return 0;
 }

@@ -79,7 +79,8 @@ DWORD code_of_errno(int error)
 
 DWORD read_whole_file(const std::string &path, std::string &bytes)
 {
-    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not waiting for a writer: a FIFO where a file should be is refused below.
+    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
         return code_of_errno(errno);
     struct stat status;
