@@ -1,13 +1,10 @@
 // Installing the staged INFs into a store and pointing its devices at them: what is installed,
 // the message of a failure, which devices are updated or flagged, and the refusal of a user
 // who is not an administrator.
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -251,19 +248,7 @@ TEST_F(driver_install, takes_from_device_list_only_lines_of_the_install_section_
 // A child that becomes nobody for good, runs the check, and exits 0 when it held.
 template <typename Check> int as_nobody(Check check)
 {
-    struct passwd *nobody = getpwnam("nobody");
-    if (nobody == NULL)
-        return -1;
-    pid_t child = fork();
-    if (child == 0) {
-        if (setgroups(0, NULL) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-            _exit(3);
-        _exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return exit_status_as_nobody([&] { return check() ? 0 : 1; });
 }
 
 TEST_F(driver_install, refuses_a_user_who_is_not_an_administrator)

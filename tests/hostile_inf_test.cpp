@@ -1,12 +1,9 @@
 // INF files that no installer of ours wrote: what our layer's reader makes of each, and what the
 // installed check and installing do with a store full of them beside the real one.
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -366,22 +363,10 @@ TEST_F(hostile_store, installs_under_the_first_free_names_and_leaves_every_other
     EXPECT_EQ(0, count_missing_infs());
 }
 
-// inf_is_installed of path in a child that runs as the user nobody: its answer, else -1.
+// inf_is_installed of path in a child that runs as the user nobody: its answer, else -1 or 3.
 int installed_for_nobody(const char *path)
 {
-    struct passwd *nobody = getpwnam("nobody");
-    if (nobody == NULL)
-        return -1;
-    pid_t child = fork();
-    if (child == 0) {
-        if (setgroups(0, NULL) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-            _exit(3);
-        _exit(inf_is_installed(path));
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return exit_status_as_nobody([&] { return inf_is_installed(path); });
 }
 
 TEST_F(hostile_store, passes_over_an_inf_that_the_user_cannot_read)

@@ -16,6 +16,7 @@
 #include "payload/payload.h"
 #include "recognize/recognize.h"
 #include "tests/support/arduino_fixture.h"
+#include "tests/support/engine_expectations.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/temp_folder.h"
 
@@ -25,36 +26,6 @@ static std::set<std::string> chosen_libraries;
 bool library_selected(const char *name)
 {
     return chosen_libraries.count(name) != 0;
-}
-
-static int entry(const char *name)
-{
-    int index = payload_find(name);
-    EXPECT_GE(index, 0) << "no payload entry " << name;
-    return index;
-}
-
-static std::string entry_bytes(const char *name)
-{
-    int index = payload_find(name);
-    return index < 0 ? "" : std::string((const char *)payload_data[index], payload_size[index]);
-}
-
-// "@" in an expected message stands for the test's temporary folder.
-static std::string at(const std::string &text, const std::string &folder)
-{
-    std::string out;
-    for (char c : text)
-        out += c == '@' ? folder : std::string(1, c);
-    return out;
-}
-
-static const char earlier_message[] = "the message of an earlier failure";
-
-// The message a call left: error_text, or "" when it left the earlier one alone.
-static std::string new_message()
-{
-    return strcmp(error_text, earlier_message) == 0 ? "" : error_text;
 }
 
 // An Arduino folder of release 0022 (its recognition file asks for arduino.exe) below folder.

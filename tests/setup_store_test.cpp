@@ -1,11 +1,8 @@
 // Our layer's INF store: where it is, how it lists its INFs, how bare names open from it, and
 // what installing an INF into it does.
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "platform/setup_api.h"
+#include "tests/support/driver_state.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/temp_folder.h"
 
@@ -198,21 +196,11 @@ TEST_F(setup_store, refuses_to_install_for_a_user_who_is_not_an_administrator)
         GTEST_SKIP() << "needs root, to compare with a child that drops to an unprivileged user";
     sources.write("new.inf", good_inf);
     chmod(store.path().c_str(), 0777);
-    struct passwd *nobody = getpwnam("nobody");
-    ASSERT_NE(nullptr, nobody);
     std::string source = sources.path() + "new.inf";
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgroups(0, NULL) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
-            _exit(3);
+    EXPECT_EQ(0, exit_status_as_nobody([&] {
         BOOL copied = SetupCopyOEMInfA(source.c_str(), NULL, SPOST_NONE, 0, NULL, 0, NULL, NULL);
-        _exit(!copied && GetLastError() == ERROR_ACCESS_DENIED ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status)) << "1: not refused with access denied; 3: the child could not drop";
+        return !copied && GetLastError() == ERROR_ACCESS_DENIED ? 0 : 1;
+    })) << "1: not refused with access denied; 3: the child could not drop";
     EXPECT_EQ(std::vector<std::string>(), tree_items(read_tree(store.path())));
 }
 

@@ -1,6 +1,7 @@
 // For the driver tests: the staged list cleared between tests, and the temporary directory and
 // INF store each test points the driver at.
 #pragma once
+#include <functional>
 #include <string>
 
 // Empties the staged INF list, as at the start of a run.
@@ -27,4 +28,9 @@ std::string payload_entry(const char *name);
 // A user id that no account has and whose private temporary directory (/tmp/vantorix-<id>)
 // does not exist: for children that run as a user of their own.
 unsigned unused_user_id();
+
+// Runs work in a child that has become the user nobody for good; returns the child's exit
+// status, which is work's result, or 3 when it could not become nobody; -1 when there is no such
+// user or the child did not exit.
+int exit_status_as_nobody(const std::function<int()> &work);
 #endif
