@@ -405,20 +405,6 @@ TEST(hostile_destination, a_file_where_a_directory_belongs_fails_the_entry_and_c
     }
 }
 
-// The expected tree of a whole install into the fixture, beside the fixtures with a comment on top.
-static std::string whole_install_listing()
-{
-    std::string text = read_file(install_fixtures + "tree_0022.txt"), listing;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        end = end == std::string::npos ? text.size() : end + 1;
-        if (text[at] != '#')
-            listing += text.substr(at, end - at);
-        at = end;
-    }
-    return listing;
-}
-
 // A folder's name is the user's text: it goes into messages only as an argument, never as a format.
 TEST(hostile_folder_name, is_recognised_installed_and_shown_literally)
 {
@@ -439,7 +425,7 @@ TEST(hostile_folder_name, is_recognised_installed_and_shown_literally)
         ASSERT_NO_FATAL_FAILURE(make_release_folder(folder));
         for (int i = 0; i < PAYLOAD_COUNT; i++)
             ASSERT_EQ(0, install_entry(folder.c_str(), i)) << payload_name[i] << ": " << error_text;
-        EXPECT_EQ(whole_install_listing(), tree_listing(folder));
+        EXPECT_EQ(read_listing(install_fixtures + "tree_0022.txt"), tree_listing(folder));
         EXPECT_EQ(1, detect_version(folder.c_str()));
 
         replace_with_file(folder + "examples", "");

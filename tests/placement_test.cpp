@@ -172,20 +172,6 @@ TEST(install_entry, fails_without_a_message_outside_the_payload)
     EXPECT_EQ(before, read_tree(folder.path()));
 }
 
-// The expected trees lie beside the fixtures, with a comment on top.
-static std::string expected_listing(const char *name)
-{
-    std::string text = read_file(fixtures + name), listing;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        end = end == std::string::npos ? text.size() : end + 1;
-        if (text[at] != '#')
-            listing += text.substr(at, end - at);
-        at = end;
-    }
-    return listing;
-}
-
 TEST(install_entry, installs_the_whole_payload_in_order_into_each_release)
 {
     struct Case {
@@ -212,7 +198,7 @@ TEST(install_entry, installs_the_whole_payload_in_order_into_each_release)
         EXPECT_EQ(c.written, outcomes[ENTRY_WRITTEN]);
         EXPECT_EQ(c.deleted, outcomes[ENTRY_DELETED]);
         EXPECT_EQ(PAYLOAD_COUNT - c.written - c.deleted, outcomes[ENTRY_SKIPPED]);
-        EXPECT_EQ(expected_listing(c.tree), tree_listing(folder.path()));
+        EXPECT_EQ(read_listing(fixtures + c.tree), tree_listing(folder.path()));
         // The jar holds the replacement classes now, and the folder is still the same release.
         EXPECT_EQ(1, detect_version(folder.path().c_str()));
         EXPECT_STREQ(c.version, version_prefix);

@@ -113,3 +113,16 @@ std::string tree_listing(const std::string &folder)
                    file.first + "\n";
     return listing;
 }
+
+std::string read_listing(const std::string &path)
+{
+    std::string text = read_file(path), listing;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text[at] != '#')
+            listing += text.substr(at, end - at);
+        at = end;
+    }
+    return listing;
+}

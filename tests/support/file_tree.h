@@ -30,3 +30,5 @@ file_tree read_files(const std::string &folder);
 // One line per file of read_files, sorted by path: POSIX cksum, size and path, as the cksum
 // utility prints them.
 std::string tree_listing(const std::string &folder);
+// An expected listing kept in a file: its lines without the "#" comments.
+std::string read_listing(const std::string &path);
