@@ -20,7 +20,7 @@ static const char criteria[] =
     "file:lib/pde.jar\n"
     "zipcksum:lib/pde.jar 3015617425 6 1 1 hello.txt\n"
     "zipcksum:lib/pde.jar 2 2 1466206629 12 processing/app/Base.class\n";
-static const char loose_criteria[] = "zipcksum:lib/pde.jar 3015617425 6 3015617425 6 hello.txt\n";
+static const char loose_criteria[] = "zipfile:lib/pde.jar\nzipcksum:lib/pde.jar 3015617425 6 3015617425 6 hello.txt\n";
 
 static bool opens_consistent(const std::string &path)
 {
