@@ -1,8 +1,10 @@
 // On POSIX systems the documents folder is the XDG one, else ~/Documents, else the home folder.
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/documents_folder.h"
 
@@ -102,6 +104,22 @@ static int parse_documents_line(const char *line, char *buffer)
 }
 
 // The XDG documents folder from $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config).
+// The file for reading when it is a regular one. Opened without waiting: a FIFO in its place
+// would otherwise hold the installer's start until some program wrote to it.
+static FILE *open_regular_file(const char *path)
+{
+    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return NULL;
+    struct stat status;
+    FILE *file = NULL;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+        file = fdopen(descriptor, "r");
+    if (file == NULL)
+        close(descriptor);
+    return file;
+}
+
 static int xdg_documents_folder(char *buffer)
 {
     char file_name[4096];
@@ -119,7 +137,7 @@ static int xdg_documents_folder(char *buffer)
             sizeof file_name)
             return -1;
     }
-    FILE *file = fopen(file_name, "r");
+    FILE *file = open_regular_file(file_name);
     if (file == NULL)
         return -1;
     // Whole lines, however long and whatever bytes they hold: a read into a fixed buffer cannot

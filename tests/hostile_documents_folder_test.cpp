@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -97,6 +98,27 @@ TEST(hostile_documents_folder, is_a_sane_folder_or_none)
         EXPECT_EQ(expanded(row.expected, root.path()), documents_folder_text());
     }
     unsetenv("XDG_CONFIG_HOME");
+}
+
+// A FIFO in the setting's place would wait for a writer for good; it and a directory are passed
+// over as no setting.
+TEST(hostile_documents_folder, a_setting_that_is_no_file_is_passed_over)
+{
+    const char *const kinds[] = {"fifo", "directory"};
+    for (const char *kind : kinds) {
+        SCOPED_TRACE(kind);
+        temp_folder root;
+        root.make_dir("home/Documents");
+        root.make_dir("home/.config");
+        std::string setting = root.path() + "home/.config/user-dirs.dirs";
+        if (strcmp(kind, "fifo") == 0)
+            ASSERT_EQ(0, mkfifo(setting.c_str(), 0600));
+        else
+            root.make_dir("home/.config/user-dirs.dirs");
+        setenv("HOME", (root.path() + "home").c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(root.path() + "home/Documents", documents_folder_text());
+    }
 }
 
 // The value for a path of length characters below the test's folder, every character after the
