@@ -494,6 +494,9 @@ static traced_install install_killed_at(const std::string &folder, int kill_at)
     run.killed = run.killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     if (WIFEXITED(status))
         run.status = WEXITSTATUS(status);
+    // The child's own code for a kernel that refused it tracing or the filter.
+    if (run.failure.empty() && run.status == 127 && run.changes == 0)
+        run.failure = "the kernel refused the child its trace or its system call filter";
     return run;
 }
 
