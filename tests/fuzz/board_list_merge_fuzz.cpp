@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!ready) {
         fuzz_payload_set(0, "fz/WINDOWS/directory_criteria.txt", NULL, 0);
         fuzz_payload_set(1, "fz/WINDOWS/locations.txt", (const unsigned char *)locations, strlen(locations));
-        if (system(("mkdir -p '" + boards_dir + "'").c_str()) != 0 || !detect_version(folder.c_str()))
+        fuzz_make_dirs(boards_dir);
+        if (!detect_version(folder.c_str()))
             abort();
         ready = true;
     }

@@ -59,6 +59,16 @@ std::string fuzz_work_dir()
     return work_dir;
 }
 
+void fuzz_make_dirs(const std::string &path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) {
+        fprintf(stderr, "%s: %s\n", path.c_str(), error.message().c_str());
+        abort();
+    }
+}
+
 void fuzz_write_file(const std::string &path, const unsigned char *bytes, size_t size)
 {
     FILE *file = fopen(path.c_str(), "wb");

@@ -12,6 +12,9 @@ void fuzz_payload_set(int index, const char *name, const unsigned char *bytes, s
 // A fresh directory for one fuzz target, ending in "/"; removed at exit.
 std::string fuzz_work_dir();
 
+// Makes the directory and its parents; aborts when it cannot.
+void fuzz_make_dirs(const std::string &path);
+
 // Writes bytes to path whole; aborts when it cannot, since the run would test nothing.
 void fuzz_write_file(const std::string &path, const unsigned char *bytes, size_t size);
 std::string fuzz_read_file(const std::string &path);

@@ -81,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz_payload_set(0, "fz/WINDOWS/directory_criteria.txt", (const unsigned char *)criteria, strlen(criteria));
         fuzz_payload_set(1, "fy/WINDOWS/directory_criteria.txt", (const unsigned char *)loose_criteria,
                          strlen(loose_criteria));
-        if (system(("mkdir -p '" + folder + "lib'").c_str()) != 0)
-            abort();
+        fuzz_make_dirs(folder + "lib");
         ready = true;
     }
     if (size > 0 && data[0] == 'M') {
