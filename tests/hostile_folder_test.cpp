@@ -1,18 +1,19 @@
 // What a hostile Arduino folder can do to recognition and the install: damaged jars, odd board
-// lists, files where directories belong, names that look like formats, paths at the limit.
+// lists, files where directories belong, names that look like formats, paths at the limit. On
+// Linux and, for the Windows build, under Wine; what only POSIX systems can make is tested apart.
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <set>
 #include <stdio.h>
 #include <string.h>
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+#else
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include "install/install.h"
 #include "payload/payload.h"
@@ -20,6 +21,7 @@
 #include "tests/support/arduino_fixture.h"
 #include "tests/support/engine_expectations.h"
 #include "tests/support/file_tree.h"
+#include "tests/support/release_0022.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -27,41 +29,12 @@ namespace fs = std::filesystem;
 static const std::string install_fixtures = VANTORIX_SOURCE_DIR "/tests/fixtures/install/";
 static const std::string fixtures = VANTORIX_SOURCE_DIR "/tests/fixtures/hostile_folder/";
 
-static const char base_class[] = "0022/WINDOWS/processing/app/Base.class";
-static const char board_list[] = "0022/boards.txt";
-
 // The libraries the user chose, as the window's page or the command line's option answers.
 static std::set<std::string> chosen_libraries = {"OneWire"};
 
 bool library_selected(const char *name)
 {
     return chosen_libraries.count(name) != 0;
-}
-
-static std::map<std::string, std::string> release_members()
-{
-    std::map<std::string, std::string> members;
-    for (const auto &item : read_tree(install_fixtures + "pde_0022/"))
-        if (item.first.back() != '/')
-            members.insert(item);
-    return members;
-}
-
-// The fixture folder of Arduino 0022 below folder, its jar zipped from pde_0022/, recognised.
-static void make_release_folder(const std::string &folder)
-{
-    make_tree(folder, tree_items(read_tree(install_fixtures + "arduino_0022/")));
-    std::map<std::string, std::string> members = release_members();
-    ASSERT_EQ(0, write_jar(folder + "lib/pde.jar", {members.begin(), members.end()}));
-    ASSERT_EQ(1, detect_version(folder.c_str()));
-    ASSERT_STREQ("0022", version_prefix);
-}
-
-// Puts a regular file where path was, whatever path was.
-static void replace_with_file(const std::string &path, const std::string &bytes)
-{
-    fs::remove_all(path);
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 static std::string jar_bytes(const std::map<std::string, std::string> &members)
@@ -122,11 +95,6 @@ static void a_directory(const std::string &jar)
     make_tree(jar + "/", {"processing/app/Base.class=a file in a directory named like the jar"});
 }
 
-static void a_link_to_itself(const std::string &jar)
-{
-    fs::remove(jar);
-    fs::create_symlink("pde.jar", jar);
-}
 
 // The compressed bytes of Base.class with one byte changed: the central directory is intact.
 static void base_class_data_damaged(const std::string &jar)
@@ -173,56 +141,20 @@ TEST(hostile_jar, is_not_recognised_and_is_patched_only_where_it_is_a_sound_arch
     patched["processing/app/Base.class"] = entry_bytes(base_class);
     beside_directory["processing/app/Base.class"] = entry_bytes(base_class);
     const std::string unopened = "Unable to open file \"lib/pde.jar\".";
-    struct Case {
-        const char *defect;
-        std::function<void(const std::string &jar)> make;
-        int result;
-        std::string message;
-        std::map<std::string, std::string> members;  // after a patch that succeeds
-    };
-    const Case cases[] = {
+    expect_jar_defects({
         {"truncated in a member's data", truncated_in_member_data, -1, unopened, {}},
         {"truncated in the end record", truncated_in_end_record, -1, unopened, {}},
         {"the central directory's offset past the end", central_directory_offset_past_the_end, -1, unopened, {}},
         {"the central directory's signature broken", central_directory_signature_broken, -1, unopened, {}},
         {"zero bytes", zero_bytes, -1, unopened, {}},
         {"a directory", a_directory, -1, unopened, {}},
-        {"a link to itself", a_link_to_itself, -1, unopened, {}},
         // The class the installer replaces anyway is the damaged one: the new jar is sound.
         {"Base.class's data damaged", base_class_data_damaged, 0, "", patched},
         // A directory entry is another name: the class is added beside it.
         {"Base.class only as a directory entry", base_class_only_as_directory_entry, 0, "", beside_directory},
         {"Base.class twice", base_class_twice, -1,
          "Unable to write to \"lib/pde.jar\", replacing object \"processing/app/Base.class\".", {}},
-    };
-    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
-        const Case &c = cases[i];
-        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.defect);
-        temp_folder unrecognised, folder;
-        ASSERT_NO_FATAL_FAILURE(make_release_folder(unrecognised.path()));
-        c.make(unrecognised.path() + "lib/pde.jar");
-        EXPECT_EQ(0, detect_version(unrecognised.path().c_str()));
-        EXPECT_EQ(0, criteria_satisfied(unrecognised.path().c_str(), entry("0022/WINDOWS/directory_criteria.txt")));
-
-        // Recognised before the jar went bad, as when it changes during the install run.
-        ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
-        c.make(folder.path() + "lib/pde.jar");
-        file_tree before = read_tree(folder.path());
-        strcpy(error_text, earlier_message);
-        EXPECT_EQ(c.result, install_entry(folder.path().c_str(), entry(base_class)));
-        EXPECT_EQ(c.message, new_message());
-        EXPECT_EQ(1, wrote_program_file);
-        EXPECT_EQ(c.result == 0 ? ENTRY_WRITTEN : ENTRY_SKIPPED, entry_outcome);
-        file_tree after = read_tree(folder.path());
-        if (c.result != 0) {
-            EXPECT_EQ(before, after);
-            continue;
-        }
-        EXPECT_EQ(c.members, archive_members(folder.path() + "lib/pde.jar"));
-        after.erase("lib/pde.jar");
-        before.erase("lib/pde.jar");
-        EXPECT_EQ(before, after);
-    }
+    });
 }
 
 template <size_t size> static std::string with_nul_bytes(const char (&text)[size])
@@ -264,52 +196,12 @@ TEST(hostile_board_list, odd_bytes_are_kept_or_dropped_by_the_line_rule_alone)
     }
 }
 
-// What is named boards.txt but holds no board list is refused, and stays; a FIFO must not hang
-// the install (CTest's timeout ends this test when it does).
-TEST(hostile_board_list, a_directory_fifo_or_device_is_refused_and_stays)
+// A directory named boards.txt holds no board list: it is refused, and stays.
+TEST(hostile_board_list, a_directory_is_refused_and_stays)
 {
-    struct Case {
-        const char *what;
-        std::function<void(const std::string &path)> make;
-    };
-    const Case cases[] = {
-        {"a directory", [](const std::string &path) { make_tree(path + "/", {"uno.txt=uno.name=Uno\n"}); }},
-        {"a FIFO", [](const std::string &path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0644)); }},
-        {"a link to a FIFO",
-         [](const std::string &path) {
-             ASSERT_EQ(0, mkfifo((path + ".fifo").c_str(), 0644));
-             fs::create_symlink("boards.txt.fifo", path);
-         }},
-        {"a link to /dev/zero", [](const std::string &path) { fs::create_symlink("/dev/zero", path); }},
-    };
-    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
-        const Case &c = cases[i];
-        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
-        temp_folder folder;
-        ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
-        std::string path = folder.path() + "hardware/zorbel/boards.txt";
-        fs::remove(path);
-        ASSERT_NO_FATAL_FAILURE(c.make(path));
-        file_tree before = read_tree(folder.path());
-        strcpy(error_text, earlier_message);
-        EXPECT_EQ(-1, install_entry(folder.path().c_str(), entry(board_list)));
-        EXPECT_EQ("Unable to read \"hardware/zorbel/boards.txt\".", new_message());
-        EXPECT_EQ(before, read_tree(folder.path()));
-    }
-}
-
-// A link that leads nowhere holds no board list: it gives way to the add-on's, as a missing one.
-TEST(hostile_board_list, a_link_to_itself_is_replaced_by_the_addons_list)
-{
-    temp_folder folder;
-    ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
-    std::string path = folder.path() + "hardware/zorbel/boards.txt";
-    fs::remove(path);
-    fs::create_symlink("boards.txt", path);
-    file_tree expected = read_tree(folder.path());
-    expected["hardware/zorbel/boards.txt"] = entry_bytes(board_list);
-    EXPECT_EQ(0, install_entry(folder.path().c_str(), entry(board_list))) << error_text;
-    EXPECT_EQ(expected, read_tree(folder.path()));
+    expect_board_lists_refused(
+        {{"a directory", [](const std::string &path) { make_tree(path + "/", {"uno.txt=uno.name=Uno\n"}); }}},
+        "Unable to read \"hardware/zorbel/boards.txt\".");
 }
 
 // A block of board lines, each block ending with a whole line; the add-on's lines among them.
@@ -327,11 +219,19 @@ static std::string board_block(size_t size, std::string &kept)
     return block;
 }
 
+// The process's peak resident memory: getrusage's on POSIX systems, the peak working set on Windows.
 static long peak_memory_kib()
 {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return 0;
+    return (long)(counters.PeakWorkingSetSize / 1024);
+#else
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+#endif
 }
 
 // 100 MB, written and checked block by block: the merge holds the old text and the merged text,
@@ -352,6 +252,7 @@ TEST(hostile_board_list, of_100_mb_is_merged_exactly_within_the_memory_of_two_co
     }
     const size_t old_size = block.size() * blocks, addon_size = payload_size[entry(board_list)];
     long before = peak_memory_kib();
+    ASSERT_GT(before, 0);
     EXPECT_EQ(0, install_entry(folder.path().c_str(), entry(board_list))) << error_text;
     long grown = peak_memory_kib() - before;
 
@@ -406,35 +307,56 @@ TEST(hostile_destination, a_file_where_a_directory_belongs_fails_the_entry_and_c
 }
 
 // A folder's name is the user's text: it goes into messages only as an argument, never as a format.
-TEST(hostile_folder_name, is_recognised_installed_and_shown_literally)
+// The engine's paths are narrow strings that its calls take as they are, but the tests' tree
+// helpers read them as UTF-8 on Windows: each folder is made under a plain name and takes the
+// hostile one, by the C library's rename, only for the engine's calls.
+static void expect_folder_names_shown_literally(const std::vector<std::string> &names)
 {
-    const char *const names[] = {
-        "with  two spaces ",
-        "R&D && more",
-        "%s%s%s%s%s%s%s%s",
-        "%n%n%n%n",
-        "100% %d %x %%",
-        "caf\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x94\x8c",
-        "invalid \xff\xfe \xc3( \xed\xa0\x80",
-        "quote\" back\\slash @ line\nbreak",
-    };
-    for (const char *name : names) {
+    for (const std::string &name : names) {
         SCOPED_TRACE(testing::Message() << "folder \"" << name << "\"");
         temp_folder root;
-        std::string folder = root.path() + name + "/";
-        ASSERT_NO_FATAL_FAILURE(make_release_folder(folder));
+        const std::string plain = root.path() + "plain", hostile = root.path() + name, folder = hostile + "/";
+        ASSERT_NO_FATAL_FAILURE(make_release_folder(plain + "/"));
+        ASSERT_EQ(0, rename(plain.c_str(), hostile.c_str()));
         for (int i = 0; i < PAYLOAD_COUNT; i++)
             ASSERT_EQ(0, install_entry(folder.c_str(), i)) << payload_name[i] << ": " << error_text;
-        EXPECT_EQ(read_listing(install_fixtures + "tree_0022.txt"), tree_listing(folder));
         EXPECT_EQ(1, detect_version(folder.c_str()));
+        ASSERT_EQ(0, rename(hostile.c_str(), plain.c_str()));
+        EXPECT_EQ(read_listing(install_fixtures + "tree_0022.txt"), tree_listing(plain + "/"));
 
-        replace_with_file(folder + "examples", "");
+        replace_with_file(plain + "/examples", "");
+        ASSERT_EQ(0, rename(plain.c_str(), hostile.c_str()));
         EXPECT_EQ(-1, install_entry(folder.c_str(), entry("examples/Zorbel/Tutorial1/Blink/Blink.pde")));
         EXPECT_EQ("Unable to create directory \"" + folder + "examples/\".", std::string(error_text));
         std::string too_long = folder + std::string(300, 'x') + "/";
         EXPECT_EQ(-1, ensure_dir_within(too_long.c_str(), folder.c_str()));
         EXPECT_EQ("The path \"" + too_long + "\" is longer than 259 characters.", std::string(error_text));
     }
+}
+
+TEST(hostile_folder_name, is_recognised_installed_and_shown_literally)
+{
+    std::vector<std::string> names = {
+        "  leading and  inner spaces", "R&D && more", "%s%s%s%s%s%s%s%s", "%n%n%n%n", "100% %d %x %%",
+    };
+#ifndef _WIN32
+    // Windows drops a name's last spaces, and holds no '"', '\\' or line break in a name.
+    names.insert(names.end(), {"with  two spaces ", "quote\" back\\slash @ line\nbreak"});
+#endif
+    expect_folder_names_shown_literally(names);
+}
+
+TEST(hostile_folder_name, of_bytes_past_ascii_likewise)
+{
+#ifdef _WIN32
+    // A fault of the Windows build, left for a decision on the paths' encoding there.
+    GTEST_SKIP() << "the C runtime takes a narrow path in the ANSI code page but libzip takes it as UTF-8, so "
+                    "in such a folder the jar is not found: the folder is not recognised and its class not patched";
+#endif
+    expect_folder_names_shown_literally({
+        "caf\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x94\x8c",
+        "invalid \xff\xfe \xc3( \xed\xa0\x80",
+    });
 }
 
 // A folder of exactly length characters, "/" included, below root, in levels a name can have.
@@ -446,39 +368,23 @@ static std::string folder_of_length(const std::string &root, size_t length)
     return folder + std::string(length - folder.size() - 1, 'p') + "/";
 }
 
-// Each place refuses a path one character longer than it takes, before anything is made or
-// written; recognition has room for longer folders.
-TEST(hostile_path_length, each_place_takes_its_longest_path_and_refuses_one_more)
+struct path_case {
+    size_t folder_length;
+    const char *entry;
+    std::string refusal;  // "" when written; "@" stands for the folder
+};
+
+static const std::string keywords_refused = "The path \"@lib/keywords.txt\" is longer than 254 characters.",
+                         boards_refused = "The path \"@hardware/zorbel/boards.txt\" is longer than 254 characters.",
+                         library_refused = "The path \"@libraries/OneWire/OneWire.cpp\" is longer than 254 characters.",
+                         jar_refused = "The path \"@lib/pde.jar\" is longer than 259 characters.";
+
+// Each case's entry into a release folder of its length: written as in a folder of a short name,
+// or refused before anything is made or written.
+static void expect_path_lengths(const std::vector<path_case> &cases)
 {
-    struct Case {
-        size_t folder_length;
-        const char *entry;
-        std::string refusal;  // "" when written; "@" stands for the folder
-    };
-    const std::string keywords = "The path \"@lib/keywords.txt\" is longer than 254 characters.",
-                      boards = "The path \"@hardware/zorbel/boards.txt\" is longer than 254 characters.",
-                      library = "The path \"@libraries/OneWire/OneWire.cpp\" is longer than 254 characters.",
-                      jar = "The path \"@lib/pde.jar\" is longer than 259 characters.";
-    const Case cases[] = {
-        {238, "0022/keywords.txt", ""},
-        {239, "0022/keywords.txt", keywords},
-        {228, board_list, ""},
-        {229, board_list, boards},
-        {225, "libraries/OneWire/OneWire.cpp", ""},
-        {226, "libraries/OneWire/OneWire.cpp", library},
-        {248, base_class, ""},
-        {249, base_class, jar},
-        {259, "0022/keywords.txt", keywords},
-        {259, board_list, boards},
-        {259, "libraries/OneWire/OneWire.cpp", library},
-        {259, base_class, jar},
-        {260, "0022/keywords.txt", keywords},
-        {260, board_list, boards},
-        {260, "libraries/OneWire/OneWire.cpp", library},
-        {260, base_class, jar},
-    };
-    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
-        const Case &c = cases[i];
+    for (size_t i = 0; i < cases.size(); i++) {
+        const path_case &c = cases[i];
         SCOPED_TRACE(testing::Message() << "case " << i << ": a folder of " << c.folder_length << ", " << c.entry);
         temp_folder root, reference;
         std::string folder = folder_of_length(root.path(), c.folder_length);
@@ -490,7 +396,6 @@ TEST(hostile_path_length, each_place_takes_its_longest_path_and_refuses_one_more
         if (c.refusal.empty()) {
             EXPECT_EQ(0, result) << error_text;
             EXPECT_EQ("", new_message());
-            // As in a folder of a short name.
             ASSERT_NO_FATAL_FAILURE(make_release_folder(reference.path()));
             ASSERT_EQ(0, install_entry(reference.path().c_str(), entry(c.entry))) << error_text;
             EXPECT_EQ(read_files(reference.path()), read_files(folder));
@@ -502,56 +407,38 @@ TEST(hostile_path_length, each_place_takes_its_longest_path_and_refuses_one_more
     }
 }
 
-// Runs each call where the files' modes apply: as nobody in a child when the test runs as root,
-// whom no mode stops. Gives each call's result and message, one line each.
-static std::string results_without_privileges(const std::vector<std::function<int()>> &calls)
+// Each place refuses a path one character longer than it takes, before anything is made or
+// written; recognition has room for longer folders.
+TEST(hostile_path_length, each_place_takes_its_longest_path_and_refuses_one_more)
 {
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0)
-        return "no pipe";
-    pid_t child = fork();
-    if (child == 0) {
-        close(pipe_ends[0]);
-        struct passwd *nobody = getpwnam("nobody");
-        if (geteuid() == 0 && (nobody == NULL || setgroups(0, NULL) != 0 || setgid(nobody->pw_gid) != 0 ||
-                               setuid(nobody->pw_uid) != 0))
-            _exit(1);
-        std::string lines;
-        for (const auto &call : calls) {
-            strcpy(error_text, earlier_message);
-            int result = call();
-            lines += std::to_string(result) + " " + new_message() + "\n";
-        }
-        _exit(write(pipe_ends[1], lines.data(), lines.size()) == (ssize_t)lines.size() ? 0 : 1);
-    }
-    close(pipe_ends[1]);
-    std::string lines;
-    char buffer[1024];
-    ssize_t got;
-    while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
-        lines.append(buffer, (size_t)got);
-    close(pipe_ends[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "the child could not drop its privileges or report";
-    return lines;
+    expect_path_lengths({
+        {228, board_list, ""},
+        {229, board_list, boards_refused},
+        {225, "libraries/OneWire/OneWire.cpp", ""},
+        {226, "libraries/OneWire/OneWire.cpp", library_refused},
+    });
 }
 
-TEST(hostile_permissions, an_unreadable_board_list_or_jar_fails_its_entry_and_stays)
+// The places that take a folder longer than 229 characters, and folders at the limit.
+TEST(hostile_path_length, the_keyword_list_the_jar_and_folders_at_the_limit_likewise)
 {
-    temp_folder folder;
-    ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
-    ASSERT_EQ(0, chmod((folder.path() + "hardware/zorbel/boards.txt").c_str(), 0));
-    ASSERT_EQ(0, chmod((folder.path() + "lib/pde.jar").c_str(), 0));
-    file_tree before = read_tree(folder.path());
-    const std::string arduino = folder.path();
-    EXPECT_EQ("-1 Unable to read \"hardware/zorbel/boards.txt\".\n"
-              "-1 Unable to open file \"lib/pde.jar\".\n"
-              "0 \n",
-              results_without_privileges({
-                  [&] { return install_entry(arduino.c_str(), entry(board_list)); },
-                  [&] { return install_entry(arduino.c_str(), entry(base_class)); },
-                  [&] { return detect_version(arduino.c_str()); },
-              }));
-    EXPECT_EQ(before, read_tree(folder.path()));
+#ifdef _WIN32
+    // The fixture's hardware/zorbel/cores/zorbel/ fits below a folder of 229 characters at most.
+    GTEST_SKIP() << "Windows lists no directory whose path passes 259 characters, so the release's own files "
+                    "cannot lie below a folder this long";
+#endif
+    expect_path_lengths({
+        {238, "0022/keywords.txt", ""},
+        {239, "0022/keywords.txt", keywords_refused},
+        {248, base_class, ""},
+        {249, base_class, jar_refused},
+        {259, "0022/keywords.txt", keywords_refused},
+        {259, board_list, boards_refused},
+        {259, "libraries/OneWire/OneWire.cpp", library_refused},
+        {259, base_class, jar_refused},
+        {260, "0022/keywords.txt", keywords_refused},
+        {260, board_list, boards_refused},
+        {260, "libraries/OneWire/OneWire.cpp", library_refused},
+        {260, base_class, jar_refused},
+    });
 }

@@ -1,0 +1,123 @@
+// What only a POSIX system lets a hostile Arduino folder hold: links, a FIFO or a device where a
+// file belongs, and files that their modes keep from the user.
+#include <filesystem>
+#include <functional>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <set>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "install/install.h"
+#include "recognize/recognize.h"
+#include "tests/support/engine_expectations.h"
+#include "tests/support/file_tree.h"
+#include "tests/support/release_0022.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+// The libraries the user chose, as the window's page or the command line's option answers.
+static std::set<std::string> chosen_libraries = {"OneWire"};
+
+bool library_selected(const char *name)
+{
+    return chosen_libraries.count(name) != 0;
+}
+
+TEST(hostile_jar, a_link_to_itself_is_not_recognised_and_not_patched)
+{
+    expect_jar_defects({{"a link to itself",
+                         [](const std::string &jar) {
+                             fs::remove(jar);
+                             fs::create_symlink("pde.jar", jar);
+                         },
+                         -1, "Unable to open file \"lib/pde.jar\".", {}}});
+}
+
+// A FIFO must not hang the install (CTest's timeout ends this test when it does).
+TEST(hostile_board_list, a_fifo_or_device_is_refused_and_stays)
+{
+    expect_board_lists_refused(
+        {
+            {"a FIFO", [](const std::string &path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0644)); }},
+            {"a link to a FIFO",
+             [](const std::string &path) {
+                 ASSERT_EQ(0, mkfifo((path + ".fifo").c_str(), 0644));
+                 fs::create_symlink("boards.txt.fifo", path);
+             }},
+            {"a link to /dev/zero", [](const std::string &path) { fs::create_symlink("/dev/zero", path); }},
+        },
+        "Unable to read \"hardware/zorbel/boards.txt\".");
+}
+
+// A link that leads nowhere holds no board list: it gives way to the add-on's, as a missing one.
+TEST(hostile_board_list, a_link_to_itself_is_replaced_by_the_addons_list)
+{
+    temp_folder folder;
+    ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
+    std::string path = folder.path() + "hardware/zorbel/boards.txt";
+    fs::remove(path);
+    fs::create_symlink("boards.txt", path);
+    file_tree expected = read_tree(folder.path());
+    expected["hardware/zorbel/boards.txt"] = entry_bytes(board_list);
+    EXPECT_EQ(0, install_entry(folder.path().c_str(), entry(board_list))) << error_text;
+    EXPECT_EQ(expected, read_tree(folder.path()));
+}
+
+// Runs each call where the files' modes apply: as nobody in a child when the test runs as root,
+// whom no mode stops. Gives each call's result and message, one line each.
+static std::string results_without_privileges(const std::vector<std::function<int()>> &calls)
+{
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipe_ends[0]);
+        struct passwd *nobody = getpwnam("nobody");
+        if (geteuid() == 0 && (nobody == NULL || setgroups(0, NULL) != 0 || setgid(nobody->pw_gid) != 0 ||
+                               setuid(nobody->pw_uid) != 0))
+            _exit(1);
+        std::string lines;
+        for (const auto &call : calls) {
+            strcpy(error_text, earlier_message);
+            int result = call();
+            lines += std::to_string(result) + " " + new_message() + "\n";
+        }
+        _exit(write(pipe_ends[1], lines.data(), lines.size()) == (ssize_t)lines.size() ? 0 : 1);
+    }
+    close(pipe_ends[1]);
+    std::string lines;
+    char buffer[1024];
+    ssize_t got;
+    while ((got = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
+        lines.append(buffer, (size_t)got);
+    close(pipe_ends[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child could not drop its privileges or report";
+    return lines;
+}
+
+TEST(hostile_permissions, an_unreadable_board_list_or_jar_fails_its_entry_and_stays)
+{
+    temp_folder folder;
+    ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
+    ASSERT_EQ(0, chmod((folder.path() + "hardware/zorbel/boards.txt").c_str(), 0));
+    ASSERT_EQ(0, chmod((folder.path() + "lib/pde.jar").c_str(), 0));
+    file_tree before = read_tree(folder.path());
+    const std::string arduino = folder.path();
+    EXPECT_EQ("-1 Unable to read \"hardware/zorbel/boards.txt\".\n"
+              "-1 Unable to open file \"lib/pde.jar\".\n"
+              "0 \n",
+              results_without_privileges({
+                  [&] { return install_entry(arduino.c_str(), entry(board_list)); },
+                  [&] { return install_entry(arduino.c_str(), entry(base_class)); },
+                  [&] { return detect_version(arduino.c_str()); },
+              }));
+    EXPECT_EQ(before, read_tree(folder.path()));
+}
