@@ -4,6 +4,7 @@
 
 #include "install/install.h"
 #include "payload/payload.h"
+#include "platform/archive_open.h"
 
 // Whether another member than the one at found has the same name. Replacing one of two leaves
 // the other in the jar, and Java's reader takes the last of them.
@@ -27,7 +28,7 @@ int patch_archive_entry(const char *arduino_dir, int index, const char *member)
     if (join_path(path, arduino_dir, jar, "") != 0)
         return -1;
     int error;
-    zip_t *archive = zip_open(path, 0, &error);
+    zip_t *archive = open_archive(path, 0, &error);
     if (archive == NULL) {
         set_error("Unable to open file \"%s\".", jar);
         return -1;

@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include "payload/payload.h"
+#include "platform/archive_open.h"
 #include "recognize/recognize.h"
 
 // The path buffer also takes the chunks of a checksummed archive entry.
@@ -32,7 +33,7 @@ static int file_opens(const char *path)
 static int archive_opens(const char *path)
 {
     int error;
-    zip_t *archive = zip_open(path, ZIP_CHECKCONS, &error);
+    zip_t *archive = open_archive(path, ZIP_CHECKCONS, &error);
     if (archive == NULL)
         return 0;
     zip_close(archive);
@@ -106,7 +107,7 @@ static int archive_entry_matches(char *path, char *fields)
     const unsigned sizes[2] = {numbers[1], numbers[3]};
 
     int error;
-    zip_t *archive = zip_open(path, ZIP_CHECKCONS, &error);
+    zip_t *archive = open_archive(path, ZIP_CHECKCONS, &error);
     if (archive == NULL)
         return 0;
     int matches = entry_matches(archive, name, sums, sizes, path);

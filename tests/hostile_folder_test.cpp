@@ -348,11 +348,8 @@ TEST(hostile_folder_name, is_recognised_installed_and_shown_literally)
 
 TEST(hostile_folder_name, of_bytes_past_ascii_likewise)
 {
-#ifdef _WIN32
-    // A fault of the Windows build, left for a decision on the paths' encoding there.
-    GTEST_SKIP() << "the C runtime takes a narrow path in the ANSI code page but libzip takes it as UTF-8, so "
-                    "in such a folder the jar is not found: the folder is not recognised and its class not patched";
-#endif
+    // On Windows the bytes are the ANSI code page's characters, as the C runtime takes them; the
+    // jar in such a folder is opened only once its path is given to libzip as UTF-8.
     expect_folder_names_shown_literally({
         "caf\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x94\x8c",
         "invalid \xff\xfe \xc3( \xed\xa0\x80",
