@@ -35,6 +35,9 @@ expect() {
 "${maker[@]}" 1.8.19 "$work/1.8.19" || fail "cannot make the 1.8.19 fixture"
 "${maker[@]}" 0022 "$work/0022 wrong" a wrong || fail "cannot make the broken 0022 fixture"
 mkdir "$work/plain"
+# A name no single-byte code page holds: the Windows program receives it only as UTF-8.
+"${maker[@]}" 1.8.19 "$work/unicode" || fail "cannot make the 1.8.19 fixture to rename"
+mv "$work/unicode" "$work/フォルダー 🔌"
 
 not_arduino="not a supported Arduino folder"
 expect 0 0022 "" detect "$work/0022"
@@ -42,6 +45,7 @@ expect 0 0022 "" detect "$work/0022/"
 expect 0 0022 "" detect "$work/0022 patched"
 expect 0 1.0-beta4 "" detect "$work/beta"
 expect 0 1.8.19 "" detect "$work/1.8.19"
+expect 0 1.8.19 "" detect "$work/フォルダー 🔌"
 expect 1 "" "$not_arduino" detect "$work/0022 wrong"
 expect 1 "" "$not_arduino" detect "$work/plain"
 expect 1 "" "$not_arduino" detect "$work/missing"

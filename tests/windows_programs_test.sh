@@ -17,6 +17,7 @@ for program in "$installer" "$cli"; do
         [[ $dll =~ $system_dlls ]] || fail "$program imports $dll"
     done
     grep -q 'requestedExecutionLevel level="asInvoker"' "$program" || fail "$program has no asInvoker manifest"
+    grep -q '<activeCodePage[^>]*>UTF-8</activeCodePage>' "$program" || fail "$program does not ask for UTF-8 paths"
 done
 
 headers=$("$objdump" -p "$installer")
