@@ -12,5 +12,9 @@ int driver_command(int argc, char **argv);
 // Returns 0, or -1 after a message on stderr when the result would exceed 259 characters.
 int folder_argument(const char *text, char folder[260]);
 
+// 0 when the folder holds a supported release, which detect_version then names; else -1 after
+// "not a supported Arduino folder" on stderr.
+int recognise_folder(const char *folder);
+
 // Prints the one-line usage to stderr; returns the exit status for a wrong command line.
 int usage();

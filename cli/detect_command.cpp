@@ -9,12 +9,8 @@ int detect_command(int argc, char **argv)
     if (argc != 1)
         return usage();
     char folder[260];
-    if (folder_argument(argv[0], folder) != 0)
+    if (folder_argument(argv[0], folder) != 0 || recognise_folder(folder) != 0)
         return 1;
-    if (!detect_version(folder)) {
-        fprintf(stderr, "not a supported Arduino folder\n");
-        return 1;
-    }
     printf("%s\n", version_prefix);
     return fflush(stdout) == 0 ? 0 : 1;
 }

@@ -1,8 +1,10 @@
-// A folder from the command line, in the form recognition takes: ending in "/" unless empty.
+// A folder from the command line, in the form recognition takes (ending in "/" unless empty),
+// and whether it holds a supported release.
 #include <stdio.h>
 #include <string.h>
 
 #include "cli/cli.h"
+#include "recognize/recognize.h"
 
 int folder_argument(const char *text, char folder[260])
 {
@@ -17,4 +19,12 @@ int folder_argument(const char *text, char folder[260])
         folder[length++] = '/';
     folder[length] = '\0';
     return 0;
+}
+
+int recognise_folder(const char *folder)
+{
+    if (detect_version(folder))
+        return 0;
+    fprintf(stderr, "not a supported Arduino folder\n");
+    return -1;
 }

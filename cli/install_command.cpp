@@ -105,10 +105,8 @@ int install_command(int argc, char **argv)
     char folder[260];
     if (folder_argument(folder_text, folder) != 0 || check_chosen_libraries() != 0)
         return 1;
-    if (!detect_version(folder)) {
-        fprintf(stderr, "not a supported Arduino folder\n");
+    if (recognise_folder(folder) != 0)
         return 1;
-    }
 
     bool progress = stderr_is_terminal();
     int written = 0, deleted = 0;

@@ -9,12 +9,8 @@ int locate_command(int argc, char **argv)
     if (argc != 2)
         return usage();
     char folder[260];
-    if (folder_argument(argv[0], folder) != 0)
+    if (folder_argument(argv[0], folder) != 0 || recognise_folder(folder) != 0)
         return 1;
-    if (!detect_version(folder)) {
-        fprintf(stderr, "not a supported Arduino folder\n");
-        return 1;
-    }
     const char *value = location_value(argv[1]);
     if (value == NULL) {
         fprintf(stderr, "no location \"%s\" for Arduino %s\n", argv[1], version_prefix);

@@ -5,10 +5,9 @@
 set -u
 inf=$1
 cli=$2
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/support/cli_checks.sh"
 export LC_ALL=C
 chmod 755 "$work"
 mkdir -p "$work/store" "$work/tmp"
@@ -20,17 +19,6 @@ USB\\VID_2341&PID_0043\\1${tab}USB\\VID_2341&PID_0043,USB\\Class_02&SubClass_02&
 USB\\VID_2341&PID_0001\\7${tab}USB\\VID_2341&PID_0001${tab}usb\\class_02&subclass_02&prot_01${tab}absent${tab}0x401${tab}
 PCI\\VEN_8086&DEV_1234\\3${tab}PCI\\VEN_8086&DEV_1234${tab}${tab}present${tab}0${tab}net.inf
 DEVICES
-
-# expect <status> <stdout> <stderr> <arguments...>
-expect() {
-    local want_status=$1 want_out=$2 want_err=$3
-    shift 3
-    "$cli" "$@" >"$work/out" 2>"$work/err"
-    local status=$?
-    [ "$status" = "$want_status" ] || fail "$*: exit status $status, not $want_status"
-    [ "$(cat "$work/out")" = "$want_out" ] || fail "$*: printed '$(cat "$work/out")', not '$want_out'"
-    [ "$(cat "$work/err")" = "$want_err" ] || fail "$*: said '$(cat "$work/err")' on stderr, not '$want_err'"
-}
 
 usage="usage: vantorix_cli list | detect <folder> | locate <folder> <KEY> | install <folder> [--libraries=all|none|NAME,...] | driver status|install"
 for arguments in "driver" "driver statu" "driver status extra" "driver install --force"; do

@@ -6,28 +6,9 @@ maker=()
 while [ $# -gt 0 ] && [ "$1" != -- ]; do maker+=("$1"); shift; done
 shift
 cli=("$@")
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-# Runs the command line; leaves its exit status, stdout and stderr (CR LF of Windows removed).
-run() {
-    "${cli[@]}" "$@" >"$work/out" 2>"$work/err"
-    status=$?
-    out=$(tr -d '\r' <"$work/out")
-    err=$(tr -d '\r' <"$work/err")
-}
-
-# expect <status> <stdout> <stderr> <arguments...>
-expect() {
-    local want_status=$1 want_out=$2 want_err=$3
-    shift 3
-    run "$@"
-    [ "$status" = "$want_status" ] || fail "$*: exit status $status, not $want_status"
-    [ "$out" = "$want_out" ] || fail "$*: printed '$out', not '$want_out'"
-    [ "$err" = "$want_err" ] || fail "$*: said '$err' on stderr, not '$want_err'"
-}
+source "$(dirname "$0")/support/cli_checks.sh"
 
 "${maker[@]}" 0022 "$work/0022" a a || fail "cannot make the 0022 fixture"
 "${maker[@]}" 0022 "$work/0022 patched" b b || fail "cannot make the patched 0022 fixture"

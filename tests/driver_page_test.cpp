@@ -9,7 +9,6 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Window.H>
 #include <FL/Fl_Wizard.H>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <pwd.h>
@@ -23,6 +22,7 @@
 #include "install/install.h"
 #include "payload/payload.h"
 #include "tests/support/drawn_label.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/temp_folder.h"
 #include "ui/ui.h"
@@ -96,18 +96,6 @@ static std::string differences(const page_state &state)
     if (driver_update_button->callback() != update_driver_callback)
         out += "Update has another callback; ";
     return out;
-}
-
-// Runs the event loop until done, for at most half a minute.
-static bool run_until(const std::function<bool()> &done)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        Fl::wait(0.05);
-    }
-    return true;
 }
 
 // The check is a one-shot timeout: it has run once it is no longer pending.

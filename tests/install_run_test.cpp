@@ -11,8 +11,6 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/Fl_Wizard.H>
-#include <chrono>
-#include <functional>
 #include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,6 +21,7 @@
 #include "payload/payload.h"
 #include "tests/support/arduino_fixture.h"
 #include "tests/support/drawn_label.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/temp_folder.h"
 #include "ui/ui.h"
@@ -41,18 +40,6 @@ static std::string make_home(const temp_folder &home, bool with_jar)
     setenv("HOME", home.path().c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
     return arduino;
-}
-
-// Runs the event loop until done, for at most half a minute.
-static bool run_until(const std::function<bool()> &done)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        Fl::wait(0.05);
-    }
-    return true;
 }
 
 static bool window_built;

@@ -1,0 +1,22 @@
+# Checks of a command line's answers, for the shell tests. Source it after setting cli (the
+# command that runs the program, an array or one word) and work (a scratch folder).
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Runs the command line; leaves its exit status, stdout and stderr (CR LF of Windows removed).
+run() {
+    "${cli[@]}" "$@" >"$work/out" 2>"$work/err"
+    status=$?
+    out=$(tr -d '\r' <"$work/out")
+    err=$(tr -d '\r' <"$work/err")
+}
+
+# expect <status> <stdout> <stderr> <arguments...>
+expect() {
+    local want_status=$1 want_out=$2 want_err=$3
+    shift 3
+    run "$@"
+    [ "$status" = "$want_status" ] || fail "$*: exit status $status, not $want_status"
+    [ "$out" = "$want_out" ] || fail "$*: printed '$out', not '$want_out'"
+    [ "$err" = "$want_err" ] || fail "$*: said '$err' on stderr, not '$want_err'"
+}
