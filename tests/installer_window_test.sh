@@ -23,7 +23,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 start_installer() {
     "${installer[@]}" &
     pid=$!
-    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vantorix 0\.97 Installer$' | head -n 1)
+    window=$("$xwindow" find 'Vantorix 0.97 Installer' 60)
     [ -n "$window" ] || { fail "no window appeared"; kill "$pid"; exit 1; }
 }
 

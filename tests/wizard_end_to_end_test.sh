@@ -80,7 +80,7 @@ shot_of_page() {
 
 "${installer[@]}" &
 pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vantorix 0\.97 Installer$' | head -n 1)
+window=$("$xwindow" find 'Vantorix 0.97 Installer' 60)
 [ -n "$window" ] || give_up "no window appeared"
 
 wait_for 20 shows 0 0 "$pictures/screenshot.png" || give_up "the welcome page is not drawn"

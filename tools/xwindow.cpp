@@ -3,12 +3,16 @@
 //   shows <window id> <x> <y> <file.png> exit 0 when the window shows that picture at x, y
 //   ink <window id> <x> <y> <w> <h>      exit 0 when that area holds dark pixels (text)
 //   close <window id>                    asks it to close, as the title bar's button does
+//   find <title> <seconds>               prints the id of a mapped window of that exact title
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
+#include <string>
 #include <vector>
 
 #include "tools/png_file.h"
@@ -127,10 +131,74 @@ static int close_window(Display *display, Window window)
     return 0;
 }
 
+// Windows come and go while the tree is walked (Wine makes short-lived ones at start): a
+// request about one that is gone fails, and the walk goes on.
+static int ignore_x_error(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+static std::string window_title(Display *display, Window window)
+{
+    std::string title;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char *value = NULL;
+    Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom utf8_string = XInternAtom(display, "UTF8_STRING", False);
+    if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8_string, &type, &format,
+                           &count, &after, &value) == Success && value != NULL && format == 8)
+        title.assign((const char *)value, count);
+    if (value != NULL)
+        XFree(value);
+    char *name = NULL;
+    if (title.empty() && XFetchName(display, window, &name) && name != NULL)
+        title = name;
+    if (name != NULL)
+        XFree(name);
+    return title;
+}
+
+static Window find_mapped(Display *display, Window window, const char *title)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
+        window_title(display, window) == title)
+        return window;
+    Window root, parent, *children = NULL;
+    unsigned int count = 0;
+    Window found = None;
+    if (XQueryTree(display, window, &root, &parent, &children, &count))
+        for (unsigned int i = 0; found == None && i < count; i++)
+            found = find_mapped(display, children[i], title);
+    if (children != NULL)
+        XFree(children);
+    return found;
+}
+
+static int find_window(Display *display, const char *title, double seconds)
+{
+    XSetErrorHandler(ignore_x_error);
+    struct timespec pause = {0, 100 * 1000 * 1000};
+    for (double waited = 0; waited <= seconds; waited += 0.1) {
+        Window found = find_mapped(display, DefaultRootWindow(display), title);
+        if (found != None) {
+            printf("%lu\n", found);
+            return 0;
+        }
+        nanosleep(&pause, NULL);
+    }
+    fprintf(stderr, "no window \"%s\" appeared in %g s\n", title, seconds);
+    return 1;
+}
+
 static int run(Display *display, int argc, char **argv)
 {
-    Window window = strtoul(argv[2], NULL, 0);
     const char *command = argv[1];
+    if (strcmp(command, "find") == 0 && argc == 4)
+        return find_window(display, argv[2], atof(argv[3]));
+    Window window = strtoul(argv[2], NULL, 0);
     if (strcmp(command, "close") == 0 && argc == 3)
         return close_window(display, window);
     rgb_picture shown;
@@ -145,14 +213,14 @@ static int run(Display *display, int argc, char **argv)
     if (strcmp(command, "ink") == 0 && argc == 7)
         return read_window(display, window, shown) &&
                        has_ink(shown, atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), atoi(argv[6])) ? 0 : 1;
-    fprintf(stderr, "usage: vantorix_xwindow shot|shows|ink|close <window id> ...\n");
+    fprintf(stderr, "usage: vantorix_xwindow shot|shows|ink|close <window id> ... | find <title> <seconds>\n");
     return 2;
 }
 
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: vantorix_xwindow shot|shows|ink|close <window id> ...\n");
+        fprintf(stderr, "usage: vantorix_xwindow shot|shows|ink|close <window id> ... | find <title> <seconds>\n");
         return 2;
     }
     Display *display = XOpenDisplay(NULL);
