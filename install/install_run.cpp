@@ -9,9 +9,13 @@
 
 #include "install/install.h"
 #include "payload/payload.h"
+#include "platform/path_encoding.h"
 #include "ui/ui.h"
 
 int install_pos;
+
+// arduino_dir as the engine spells it.
+static char install_dir[FOLDER_PATH_SIZE];
 
 // A run's delays add up to one second, whatever the number of entries.
 static double step_delay()
@@ -40,6 +44,10 @@ void start_install(Fl_Widget *, void *)
     copy_cancel_button->deactivate();
     install_pos = 0;
     show_progress();
+    // Next on the folder page was usable only for a folder that had this form. Had it gone
+    // since, the engine fails on the window's spelling with its own message naming the folder.
+    if (path_for_engine(arduino_dir, install_dir, sizeof install_dir) != 0)
+        memcpy(install_dir, arduino_dir, sizeof install_dir);
     set_text(copy_status_label, "Files to be installed:");
     Fl::add_timeout(0.01, install_step, NULL);
 }
@@ -49,7 +57,7 @@ void install_step(void *)
     const char *name = payload_name[install_pos];
     const char *slash = strrchr(name, '/');
     set_text(copy_message_box, slash != NULL ? slash + 1 : name);
-    if (install_entry(arduino_dir, install_pos) < 0) {
+    if (install_entry(install_dir, install_pos) < 0) {
         Fl::add_timeout(0.1, show_install_error, NULL);
         return;
     }

@@ -5,7 +5,8 @@
 enum { DOCUMENTS_FOLDER_SIZE = 260 };
 
 // Writes the documents folder, terminated, into buffer (DOCUMENTS_FOLDER_SIZE bytes) and
-// returns 0; the path may use "\\" separators and may lack a trailing separator.
+// returns 0; spelled as the window lists paths (path_encoding.h), it may use "\\" separators
+// and may lack a trailing separator.
 // Returns -1 when there is none or it does not fit; the buffer's contents are then undefined.
 int documents_folder(char *buffer);
 

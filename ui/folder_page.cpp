@@ -7,6 +7,7 @@
 #include <FL/filename.H>
 
 #include "platform/documents_folder.h"
+#include "platform/path_encoding.h"
 #include "recognize/recognize.h"
 #include "ui/ui.h"
 
@@ -125,7 +126,8 @@ void list_browser_dir()
 
 void test_arduino_dir()
 {
-    if (detect_version(arduino_dir))
+    char folder[FOLDER_PATH_SIZE];
+    if (path_for_engine(arduino_dir, folder, sizeof folder) == 0 && detect_version(folder))
         folder_next_button->activate();
     else
         folder_next_button->deactivate();

@@ -32,7 +32,8 @@ extern Fl_File_Browser *folder_browser;
 extern Fl_Button *folder_next_button;
 
 // The folder that folder_browser lists, and the one selected: the install target.
-// "/" separators, ending in "/" unless empty; empty browser_dir lists the drives.
+// "/" separators, ending in "/" unless empty; empty browser_dir lists the drives. Both are
+// spelled as the window lists them; the engine gets path_for_engine's form.
 enum { FOLDER_PATH_SIZE = 261 };
 extern char browser_dir[FOLDER_PATH_SIZE];
 extern char arduino_dir[FOLDER_PATH_SIZE];
@@ -52,10 +53,11 @@ extern Fl_Button *copy_back_button, *install_button, *copy_cancel_button;
 // Builds the window and every page, in drawing order; the window is not shown yet.
 void build_main_window();
 
-// Copies text into a buffer of size bytes with every "@" doubled, cut before a character that
-// does not fit whole. FLTK takes an "@" in a label for the start of a symbol and draws nothing
-// of the text after it; "@@" it draws as one "@". For texts from outside: paths, messages.
-void literal_label(char *label, int size, const char *text);
+// Copies a text of the engine's (a message, which may name paths) into a buffer of size bytes
+// in the window's encoding, with every "@" doubled, cut before a character that does not fit
+// whole. FLTK takes an "@" in a label for the start of a symbol and draws nothing of the text
+// after it; "@@" it draws as one "@".
+void literal_label(char *label, int size, const char *engine_text);
 
 // A box exactly as large as its text in the given font; centred on x when centred is 1.
 // The text becomes the label as it is, without a copy.
