@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include "payload/payload.h"
@@ -21,8 +22,13 @@ static int directory_opens(const char *path)
     return 1;
 }
 
+// Only a regular file counts: opening a FIFO waits for a writer for good, and POSIX opens a
+// directory for reading where Windows refuses it.
 static int file_opens(const char *path)
 {
+    struct stat status;
+    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
     FILE *file = fopen(path, "r");
     if (file == NULL)
         return 0;

@@ -54,6 +54,21 @@ TEST(hostile_board_list, a_fifo_or_device_is_refused_and_stays)
         "Unable to read \"hardware/zorbel/boards.txt\".");
 }
 
+// A FIFO must not hold the folder page, whose click tests the folder (CTest's timeout ends this
+// test when it does); a device is no file either.
+TEST(hostile_recognition_file, a_fifo_or_device_is_not_recognised)
+{
+    expect_recognition_files_refused({
+        {"a FIFO", [](const std::string &path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0644)); }},
+        {"a link to a FIFO",
+         [](const std::string &path) {
+             ASSERT_EQ(0, mkfifo((path + ".fifo").c_str(), 0644));
+             fs::create_symlink("arduino.exe.fifo", path);
+         }},
+        {"a link to /dev/null", [](const std::string &path) { fs::create_symlink("/dev/null", path); }},
+    });
+}
+
 // A link that leads nowhere holds no board list: it gives way to the add-on's, as a missing one.
 TEST(hostile_board_list, a_link_to_itself_is_replaced_by_the_addons_list)
 {

@@ -204,6 +204,13 @@ TEST(hostile_board_list, a_directory_is_refused_and_stays)
         "Unable to read \"hardware/zorbel/boards.txt\".");
 }
 
+// Windows opens no directory as a file; POSIX would, so the recognition file must be regular.
+TEST(hostile_recognition_file, a_directory_is_not_recognised)
+{
+    expect_recognition_files_refused(
+        {{"a directory", [](const std::string &path) { make_tree(path + "/", {"inside.txt=x"}); }}});
+}
+
 // A block of board lines, each block ending with a whole line; the add-on's lines among them.
 static std::string board_block(size_t size, std::string &kept)
 {

@@ -75,20 +75,38 @@ void expect_jar_defects(const std::vector<jar_defect> &cases)
     }
 }
 
-void expect_board_lists_refused(const std::vector<board_list_stand_in> &cases, const std::string &message)
+// The release's folder with the stand-in in relative's place.
+static void make_release_folder_with(const temp_folder &folder, const std::string &relative, const file_stand_in &c)
+{
+    ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
+    fs::remove(folder.path() + relative);
+    ASSERT_NO_FATAL_FAILURE(c.make(folder.path() + relative));
+}
+
+void expect_board_lists_refused(const std::vector<file_stand_in> &cases, const std::string &message)
 {
     for (size_t i = 0; i < cases.size(); i++) {
-        const board_list_stand_in &c = cases[i];
+        const file_stand_in &c = cases[i];
         SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
         temp_folder folder;
-        ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
-        std::string path = folder.path() + "hardware/zorbel/boards.txt";
-        fs::remove(path);
-        ASSERT_NO_FATAL_FAILURE(c.make(path));
+        ASSERT_NO_FATAL_FAILURE(make_release_folder_with(folder, "hardware/zorbel/boards.txt", c));
         file_tree before = read_tree(folder.path());
         strcpy(error_text, earlier_message);
         EXPECT_EQ(-1, install_entry(folder.path().c_str(), entry(board_list)));
         EXPECT_EQ(message, new_message());
+        EXPECT_EQ(before, read_tree(folder.path()));
+    }
+}
+
+void expect_recognition_files_refused(const std::vector<file_stand_in> &cases)
+{
+    for (size_t i = 0; i < cases.size(); i++) {
+        const file_stand_in &c = cases[i];
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.what);
+        temp_folder folder;
+        ASSERT_NO_FATAL_FAILURE(make_release_folder_with(folder, "arduino.exe", c));
+        file_tree before = read_tree(folder.path());
+        EXPECT_EQ(0, detect_version(folder.path().c_str()));
         EXPECT_EQ(before, read_tree(folder.path()));
     }
 }

@@ -31,11 +31,15 @@ struct jar_defect {
 // bad, patching gives the case's result and message, and a failure changes nothing.
 void expect_jar_defects(const std::vector<jar_defect> &cases);
 
-// Something named boards.txt that holds no board list.
-struct board_list_stand_in {
+// Something in a file's place that is not that file: a directory, a FIFO, a link elsewhere.
+struct file_stand_in {
     const char *what;
     std::function<void(const std::string &path)> make;
 };
 
 // Each stand-in is refused with message, and stays as it was with the rest of the folder.
-void expect_board_lists_refused(const std::vector<board_list_stand_in> &cases, const std::string &message);
+void expect_board_lists_refused(const std::vector<file_stand_in> &cases, const std::string &message);
+
+// Each stand-in for arduino.exe, which a "file:" line of the release names, keeps the
+// folder from being recognised, and the folder stays as it was.
+void expect_recognition_files_refused(const std::vector<file_stand_in> &cases);
