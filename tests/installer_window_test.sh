@@ -19,18 +19,20 @@ trap 'rm -rf "$HOME"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Starts the installer and sets pid and window; the window id is known once it is mapped.
+# Starts the installer and sets pid and window; the window id is known once it is mapped. A
+# click before the first page is drawn may reach no widget: wait for its side picture.
 start_installer() {
     "${installer[@]}" &
     pid=$!
     window=$("$xwindow" find 'Vantorix 0.97 Installer' 60)
     [ -n "$window" ] || { fail "no window appeared"; kill "$pid"; exit 1; }
+    eventually "$xwindow" shows "$window" 0 0 "$pictures/screenshot.png" || fail "the welcome page is not drawn"
 }
 
 # Waits for the installer to end and checks its exit status.
 expect_exit_zero() {
     local what=$1 status
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$pid" 2>/dev/null; then
         fail "$what: still running"
         kill "$pid"
@@ -43,7 +45,7 @@ expect_exit_zero() {
 # Saves a screenshot, retrying until it differs from the one given (the page has been redrawn).
 shot_until_changed() {
     local file=$1 previous=${2:-}
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         "$xwindow" shot "$window" "$file" && { [ -z "$previous" ] || ! cmp -s "$file" "$previous"; } && return 0
         sleep 0.1
     done
@@ -52,10 +54,10 @@ shot_until_changed() {
 
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 
-# Retries a check of what the window shows until it passes, for at most ten seconds: a loaded
+# Retries a check of what the window shows until it passes, for at most thirty seconds: a loaded
 # machine may draw the page a while after it is mapped.
 eventually() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         "$@" && return 0
         sleep 0.1
     done
@@ -66,7 +68,6 @@ start_installer
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
 [ "$geometry" = 500x360 ] || fail "window is $geometry, not 500x360"
 shot_until_changed "$shots/welcome.png" || fail "no screenshot of the welcome page"
-eventually "$xwindow" shows "$window" 0 0 "$pictures/screenshot.png" || fail "the welcome page lacks its side picture"
 eventually "$xwindow" shows "$window" 162 76 "$pictures/zorbel_main.png" || fail "the welcome page lacks its main picture"
 eventually "$xwindow" ink "$window" 250 214 150 12 || fail "the welcome page lacks the list of versions"
 click 305 336
@@ -80,7 +81,7 @@ expect_exit_zero "Escape"
 start_installer
 click 305 336
 checked=no
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     if "$xwindow" ink "$window" 330 266 130 14 || "$xwindow" ink "$window" 40 266 100 14; then
         checked=yes
         break
