@@ -1,35 +1,56 @@
 #!/usr/bin/env bash
 # The whole wizard as a person uses it: the real installer under X, driven only by clicks and keys,
-# from the welcome page to Done, into a copy of Debian's Arduino 1.8.19 in the user's documents
-# folder, with an empty INF store. Then the files it left are checked against the payload that
-# vantorix_cli, built with the same payload, lists.
+# from the welcome page to Done, into a copy of Debian's Arduino 1.8.19, with an empty INF store.
+# Then the files it left are checked against the payload that vantorix_cli, built with the same
+# payload, lists.
+# On Linux the copy is the user's documents folder itself and the driver is installed into our
+# layer's store. The Windows build runs under Wine (emulator given): the copy, named beyond
+# ASCII, is entered from the documents folder by a double click, and the driver is skipped, as
+# Wine cannot update devices.
 # Usage: wizard_end_to_end_test.sh <screenshot dir> <vantorix_xwindow> <pictures dir> <copy-arduino>
-#        <vantorix_cli> <installer command...>
-# Needs DISPLAY (see with-private-display).
+#        <emulator or ""> <vantorix_cli> <vantorix_installer>
+# Needs DISPLAY (see with-private-display); under Wine, WINEPREFIX names a prefix of the test's own.
 set -u
 shots=$1
 xwindow=$2
 pictures=$3
 copy_arduino=$4
-cli=$5
-shift 5
-installer=("$@")
+emulator=$5
+cli=$6
+installer=$7
 mkdir -p "$shots"
 rm -f "$shots"/*.png
+on_windows() { [ -n "$emulator" ]; }
+run() { if on_windows; then "$emulator" "$@"; else "$@"; fi; }
 
 root=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$root"' EXIT
 pid=
-export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config
-export TMPDIR=$root/tmp VANTORIX_SETUP_STORE=$root/store
-arduino=$HOME/Documents/arduino-1.8.19
-mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR" "$VANTORIX_SETUP_STORE"
+if on_windows; then
+    # The Windows build writes text lines with CR LF.
+    payload=$(run "$cli" list | tr -d '\r') || { echo "FAIL: vantorix_cli list"; exit 1; }
+    user=$(id -un)
+    profile=$WINEPREFIX/drive_c/users/$user
+    # Wine links the documents folder to a home of its own; the test's is a folder of its own.
+    rm -rf "$profile/Documents"
+    mkdir -p "$profile/Documents"
+    name='arduino-1.8.19 Иван'
+    arduino=$profile/Documents/$name
+    arduino_path="C:/users/$user/Documents/$name/"
+    TMPDIR=$profile/Temp
+else
+    export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config
+    export TMPDIR=$root/tmp VANTORIX_SETUP_STORE=$root/store
+    arduino=$HOME/Documents/arduino-1.8.19
+    arduino_path=$arduino/
+    mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR" "$VANTORIX_SETUP_STORE"
+    # The folder page starts in the documents folder: here the Arduino copy itself.
+    echo 'XDG_DOCUMENTS_DIR="$HOME/Documents/arduino-1.8.19"' >"$XDG_CONFIG_HOME/user-dirs.dirs"
+    payload=$("$cli" list) || { echo "FAIL: vantorix_cli list"; exit 1; }
+fi
 "$copy_arduino" /usr/share/arduino "$arduino" || { echo "FAIL: could not copy the Arduino folder"; exit 1; }
-# The folder page starts in the documents folder: here the Arduino copy itself.
-echo 'XDG_DOCUMENTS_DIR="$HOME/Documents/arduino-1.8.19"' >"$XDG_CONFIG_HOME/user-dirs.dirs"
 
 # What the payload holds decides what must be there: its entries' names, sizes and checksums.
-payload=$("$cli" list) || { echo "FAIL: vantorix_cli list"; exit 1; }
 names() { awk -F'\t' -v pattern="$1" '$4 ~ pattern { print $4 }' <<<"$payload"; }
 entry_sum() { awk -F'\t' -v name="$1" '$4 == name { print $3, $2; exit }' <<<"$payload"; }
 sum_of() { cksum | awk '{ print $1, $2 }'; }
@@ -78,7 +99,7 @@ shot_of_page() {
     return 1
 }
 
-"${installer[@]}" &
+run "$installer" &
 pid=$!
 window=$("$xwindow" find 'Vantorix 0.97 Installer' 60)
 [ -n "$window" ] || give_up "no window appeared"
@@ -93,14 +114,23 @@ wait_for 60 test -f "$staged" || give_up "the driver page staged no INF in $TMPD
 wait_for 20 ink 330 265 130 16 || give_up "the driver page does not offer Skip Driver Install"
 wait_for 20 next_active || give_up "Next is not active on the driver page"
 shot_of_page 2-driver 1-welcome || give_up "no screenshot of the driver page"
-# Next has the keyboard focus: the space bar presses it.
-key space
-
 installed_inf() { find "$VANTORIX_SETUP_STORE" -type f -name '*.inf' -exec cmp -s "$staged" {} \; -print | grep -q .; }
-wait_for 60 installed_inf || give_up "the INF did not arrive in the store"
-# The documents folder is the Arduino copy: Next is usable at once.
-wait_for 20 next_active || give_up "Next is not active on the folder page"
-shot_of_page 3-folder 2-driver || give_up "no screenshot of the folder page"
+if on_windows; then
+    click 395 271
+    # The folder page lists the documents folder: "../", then the copy.
+    shot_of_page 3-folder-start 2-driver || give_up "no screenshot of the folder page"
+    next_active && fail "Next is active on the documents folder"
+    xdotool mousemove --window "$window" 80 141 click --repeat 2 --delay 80 1
+    wait_for 20 next_active || give_up "Next is not active on the Arduino copy"
+    shot_of_page 3-folder 3-folder-start || give_up "no screenshot of the folder page on the copy"
+else
+    # Next has the keyboard focus: the space bar presses it.
+    key space
+    wait_for 60 installed_inf || give_up "the INF did not arrive in the store"
+    # The documents folder is the Arduino copy: Next is usable at once.
+    wait_for 20 next_active || give_up "Next is not active on the folder page"
+    shot_of_page 3-folder 2-driver || give_up "no screenshot of the folder page"
+fi
 click 305 336
 
 shot_of_page 4-libraries 3-folder || give_up "no screenshot of the libraries page"
@@ -122,7 +152,7 @@ pid=
 [ "$status" = 0 ] || fail "the installer ended with status $status"
 
 
-detected=$("$cli" detect "$arduino/")
+detected=$(run "$cli" detect "$arduino_path" | tr -d '\r')
 [ "$detected" = 1.8.19 ] || fail "the Arduino copy is recognised as \"$detected\" after the install"
 
 # There was no board list of the add-on's: the payload's is written unchanged.
@@ -154,7 +184,7 @@ done < <(names '^libraries/[^/]+/')
 echo "the Arduino copy holds the payload's $libraries optional library files"
 
 [ "$(sum_of <"$staged")" = "$(entry_sum "$inf_name")" ] || fail "the staged INF is not the payload's"
-installed_inf || fail "the store holds no copy of the INF"
+on_windows || installed_inf || fail "the store holds no copy of the INF"
 
 [ "$failures" = 0 ] && echo "wizard end to end: all checks passed; screenshots in $shots"
 exit $((failures > 0))
