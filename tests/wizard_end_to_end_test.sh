@@ -3,10 +3,9 @@
 # from the welcome page to Done, into a copy of Debian's Arduino 1.8.19, with an empty INF store.
 # Then the files it left are checked against the payload that vantorix_cli, built with the same
 # payload, lists.
-# On Linux the copy is the user's documents folder itself and the driver is installed into our
-# layer's store. The Windows build runs under Wine (emulator given): the copy, named beyond
-# ASCII, is entered from the documents folder by a double click, and the driver is skipped, as
-# Wine cannot update devices.
+# On Linux the copy is the user's documents folder itself and the INF store our layer's. The
+# Windows build runs under Wine (emulator given): the copy, named beyond ASCII, is entered from
+# the documents folder by a double click, and the store is Wine's.
 # Usage: wizard_end_to_end_test.sh <screenshot dir> <vantorix_xwindow> <pictures dir> <copy-arduino>
 #        <emulator or ""> <vantorix_cli> <vantorix_installer>
 # Needs DISPLAY (see with-private-display); under Wine, WINEPREFIX names a prefix of the test's own.
@@ -38,6 +37,7 @@ if on_windows; then
     arduino=$profile/Documents/$name
     arduino_path="C:/users/$user/Documents/$name/"
     TMPDIR=$profile/Temp
+    VANTORIX_SETUP_STORE=$WINEPREFIX/drive_c/windows/inf
 else
     export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config
     export TMPDIR=$root/tmp VANTORIX_SETUP_STORE=$root/store
@@ -55,6 +55,12 @@ names() { awk -F'\t' -v pattern="$1" '$4 ~ pattern { print $4 }' <<<"$payload"; 
 entry_sum() { awk -F'\t' -v name="$1" '$4 == name { print $3, $2; exit }' <<<"$payload"; }
 sum_of() { cksum | awk '{ print $1, $2 }'; }
 inf_name=$(names '\\.inf$' | head -n 1)
+# An earlier run's install is undone: the store must lack the INF.
+if on_windows; then
+    for inf in "$VANTORIX_SETUP_STORE"/*.inf; do
+        [ "$(sum_of <"$inf" 2>/dev/null)" = "$(entry_sum "$inf_name")" ] && rm -f "$inf"
+    done
+fi
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -115,8 +121,10 @@ wait_for 20 ink 330 265 130 16 || give_up "the driver page does not offer Skip D
 wait_for 20 next_active || give_up "Next is not active on the driver page"
 shot_of_page 2-driver 1-welcome || give_up "no screenshot of the driver page"
 installed_inf() { find "$VANTORIX_SETUP_STORE" -type f -name '*.inf' -exec cmp -s "$staged" {} \; -print | grep -q .; }
+# Next has the keyboard focus: the space bar presses it.
+key space
+wait_for 60 installed_inf || give_up "the INF did not arrive in the store"
 if on_windows; then
-    click 395 271
     # The folder page lists the documents folder: "../", then the copy.
     shot_of_page 3-folder-start 2-driver || give_up "no screenshot of the folder page"
     next_active && fail "Next is active on the documents folder"
@@ -124,9 +132,6 @@ if on_windows; then
     wait_for 20 next_active || give_up "Next is not active on the Arduino copy"
     shot_of_page 3-folder 3-folder-start || give_up "no screenshot of the folder page on the copy"
 else
-    # Next has the keyboard focus: the space bar presses it.
-    key space
-    wait_for 60 installed_inf || give_up "the INF did not arrive in the store"
     # The documents folder is the Arduino copy: Next is usable at once.
     wait_for 20 next_active || give_up "Next is not active on the folder page"
     shot_of_page 3-folder 2-driver || give_up "no screenshot of the folder page"
@@ -184,7 +189,7 @@ done < <(names '^libraries/[^/]+/')
 echo "the Arduino copy holds the payload's $libraries optional library files"
 
 [ "$(sum_of <"$staged")" = "$(entry_sum "$inf_name")" ] || fail "the staged INF is not the payload's"
-on_windows || installed_inf || fail "the store holds no copy of the INF"
+installed_inf || fail "the store holds no copy of the INF"
 
 [ "$failures" = 0 ] && echo "wizard end to end: all checks passed; screenshots in $shots"
 exit $((failures > 0))
