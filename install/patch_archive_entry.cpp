@@ -42,9 +42,13 @@ int patch_archive_entry(const char *arduino_dir, int index, const char *member)
     }
     zip_int64_t found = zip_name_locate(archive, member, 0);
     const char *verb = found < 0 ? "adding" : "replacing";
-    int changed = found < 0                          ? (zip_file_add(archive, member, source, 0) < 0 ? -1 : 0)
-                  : named_twice(archive, found, member) ? -1
-                                                        : zip_file_replace(archive, (zip_uint64_t)found, source, 0);
+    int changed;
+    if (found < 0)
+        changed = zip_file_add(archive, member, source, 0) < 0 ? -1 : 0;
+    else if (named_twice(archive, found, member))
+        changed = -1;
+    else
+        changed = zip_file_replace(archive, (zip_uint64_t)found, source, 0);
     if (changed != 0) {
         // A source the archive did not take stays ours to free.
         zip_source_free(source);

@@ -103,7 +103,6 @@ static int parse_documents_line(const char *line, char *buffer)
     return path.too_long ? -1 : 0;
 }
 
-// The XDG documents folder from $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config).
 // The file for reading when it is a regular one. Opened without waiting: a FIFO in its place
 // would otherwise hold the installer's start until some program wrote to it.
 static FILE *open_regular_file(const char *path)
@@ -120,6 +119,7 @@ static FILE *open_regular_file(const char *path)
     return file;
 }
 
+// The XDG documents folder from $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config).
 static int xdg_documents_folder(char *buffer)
 {
     char file_name[4096];

@@ -9,5 +9,6 @@
 // existing file or folder has. Returns 0, or -1 when there is no such form or it does not fit.
 int path_for_engine(const char *path, char *buffer, int size);
 
-// Text of the engine's, such as a message that names a path, as the window shows it.
-std::string text_for_window(const char *text);
+// Text of the engine's, such as a path or a message that names one, in UTF-8: as the window
+// shows it, and as libzip takes a path.
+std::string utf8_of_engine_text(const char *text);

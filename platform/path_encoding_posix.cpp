@@ -12,7 +12,7 @@ int path_for_engine(const char *path, char *buffer, int size)
     return 0;
 }
 
-std::string text_for_window(const char *text)
+std::string utf8_of_engine_text(const char *text)
 {
     return text;
 }

@@ -54,7 +54,7 @@ int path_for_engine(const char *path, char *buffer, int size)
     return ansi_form(short_path.data(), buffer, size);
 }
 
-std::string text_for_window(const char *text)
+std::string utf8_of_engine_text(const char *text)
 {
     std::vector<wchar_t> wide = wide_text(CP_ACP, text);
     int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), -1, NULL, 0, NULL, NULL);
