@@ -30,6 +30,12 @@ struct line_case {
     int marks;               // what the line adds to the count as an absent device
 };
 
+// A malformed line: ignored, and written back as it was.
+line_case kept(const char *defect, const std::string &line)
+{
+    return {defect, line, line, 0};
+}
+
 std::string with_nul(const char *before, const std::string &after)
 {
     return before + std::string(1, '\0') + after;
@@ -45,30 +51,20 @@ const std::string many_ids = [] {
 
 const line_case line_cases[] = {
     // Malformed: ignored, and written back as they were.
-    {"five_fields", "USB\\M\\1\t" + cdc_acm + "\t\tabsent\t0", "USB\\M\\1\t" + cdc_acm + "\t\tabsent\t0", 0},
-    {"eight_fields", "USB\\M\\2\t" + cdc_acm + "\t\tabsent\t0\t\t\t",
-     "USB\\M\\2\t" + cdc_acm + "\t\tabsent\t0\t\t\t", 0},
-    {"only_tabs", "\t\t\t\t\t", "\t\t\t\t\t", 0},
-    {"flags_not_numeric", "USB\\M\\3\t" + cdc_acm + "\t\tabsent\tsome\t",
-     "USB\\M\\3\t" + cdc_acm + "\t\tabsent\tsome\t", 0},
-    {"flags_past_32_bits", "USB\\M\\4\t" + cdc_acm + "\t\tabsent\t4294967296\t",
-     "USB\\M\\4\t" + cdc_acm + "\t\tabsent\t4294967296\t", 0},
-    {"flags_past_64_bits", "USB\\M\\5\t" + cdc_acm + "\t\tabsent\t18446744073709551616\t",
-     "USB\\M\\5\t" + cdc_acm + "\t\tabsent\t18446744073709551616\t", 0},
-    {"flags_hexadecimal_past_32_bits", "USB\\M\\6\t" + cdc_acm + "\t\tabsent\t0x100000000\t",
-     "USB\\M\\6\t" + cdc_acm + "\t\tabsent\t0x100000000\t", 0},
-    {"flags_prefix_twice", "USB\\M\\7\t" + cdc_acm + "\t\tabsent\t0x0x20\t",
-     "USB\\M\\7\t" + cdc_acm + "\t\tabsent\t0x0x20\t", 0},
-    {"flags_prefix_without_digits", "USB\\M\\8\t" + cdc_acm + "\t\tabsent\t0x\t",
-     "USB\\M\\8\t" + cdc_acm + "\t\tabsent\t0x\t", 0},
-    {"flags_nul_after_digits", "USB\\M\\9\t" + cdc_acm + "\t\tabsent\t" + with_nul("1", "7\t"),
-     "USB\\M\\9\t" + cdc_acm + "\t\tabsent\t" + with_nul("1", "7\t"), 0},
-    {"empty_instance_id", "\t" + cdc_acm + "\t\tabsent\t0\t", "\t" + cdc_acm + "\t\tabsent\t0\t", 0},
-    {"empty_id_between_commas", "USB\\M\\10\t" + cdc_acm + ",,USB\\X\t\tabsent\t0\t",
-     "USB\\M\\10\t" + cdc_acm + ",,USB\\X\t\tabsent\t0\t", 0},
-    {"nul_in_presence", "USB\\M\\11\t" + cdc_acm + "\t\t" + with_nul("absent", "\t0\t"),
-     "USB\\M\\11\t" + cdc_acm + "\t\t" + with_nul("absent", "\t0\t"), 0},
-    {"line_of_a_megabyte", std::string(1 << 20, 'x'), std::string(1 << 20, 'x'), 0},
+    kept("five_fields", "USB\\M\\1\t" + cdc_acm + "\t\tabsent\t0"),
+    kept("eight_fields", "USB\\M\\2\t" + cdc_acm + "\t\tabsent\t0\t\t\t"),
+    kept("only_tabs", "\t\t\t\t\t"),
+    kept("flags_not_numeric", "USB\\M\\3\t" + cdc_acm + "\t\tabsent\tsome\t"),
+    kept("flags_past_32_bits", "USB\\M\\4\t" + cdc_acm + "\t\tabsent\t4294967296\t"),
+    kept("flags_past_64_bits", "USB\\M\\5\t" + cdc_acm + "\t\tabsent\t18446744073709551616\t"),
+    kept("flags_hexadecimal_past_32_bits", "USB\\M\\6\t" + cdc_acm + "\t\tabsent\t0x100000000\t"),
+    kept("flags_prefix_twice", "USB\\M\\7\t" + cdc_acm + "\t\tabsent\t0x0x20\t"),
+    kept("flags_prefix_without_digits", "USB\\M\\8\t" + cdc_acm + "\t\tabsent\t0x\t"),
+    kept("flags_nul_after_digits", "USB\\M\\9\t" + cdc_acm + "\t\tabsent\t" + with_nul("1", "7\t")),
+    kept("empty_instance_id", "\t" + cdc_acm + "\t\tabsent\t0\t"),
+    kept("empty_id_between_commas", "USB\\M\\10\t" + cdc_acm + ",,USB\\X\t\tabsent\t0\t"),
+    kept("nul_in_presence", "USB\\M\\11\t" + cdc_acm + "\t\t" + with_nul("absent", "\t0\t")),
+    kept("line_of_a_megabyte", std::string(1 << 20, 'x')),
     // Devices: rewritten with their flags as eight hexadecimal digits.
     {"absent", "USB\\D\\1\t" + cdc_acm + "\t\tabsent\t0\t", "USB\\D\\1\t" + cdc_acm + "\t\tabsent\t0x00000020\t", 1},
     {"flags_decimal_with_a_leading_zero", "USB\\D\\2\t" + cdc_acm + "\t\tabsent\t010\t",
@@ -93,8 +89,7 @@ const line_case line_cases[] = {
     {"present_with_ids_past_the_buffer", "USB\\D\\9\t" + many_ids + "\t\tpresent\t0\told.inf",
      "USB\\D\\9\t" + many_ids + "\t\tpresent\t0x00000000\toem0.inf", 0},
     // Malformed again: a device of this instance id came before.
-    {"instance_id_of_an_earlier_line", "USB\\D\\1\t" + cdc_acm + "\t\tabsent\t0\t",
-     "USB\\D\\1\t" + cdc_acm + "\t\tabsent\t0\t", 0},
+    kept("instance_id_of_an_earlier_line", "USB\\D\\1\t" + cdc_acm + "\t\tabsent\t0\t"),
 };
 
 std::vector<std::string> split_lines(const std::string &text)
@@ -129,9 +124,6 @@ std::string shown(const std::string &line)
     return line.size() <= 200 ? line : line.substr(0, 200) + "... (" + std::to_string(line.size()) + " bytes)";
 }
 
-// The temporary directory that each test's own folders are made in.
-const char *const first_temp_dir = getenv("TMPDIR");
-
 class hostile_device_list : public testing::Test {
 protected:
     temp_folder temp, store;
@@ -148,10 +140,7 @@ protected:
     void TearDown() override
     {
         reset_staged_infs();
-        if (first_temp_dir != NULL)
-            setenv("TMPDIR", first_temp_dir, 1);
-        else
-            unsetenv("TMPDIR");
+        use_first_temp_dir();
     }
 
     int update() const { return update_devices_for_id(staged_inf_path[0], cdc_acm.c_str()); }

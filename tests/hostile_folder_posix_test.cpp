@@ -38,17 +38,20 @@ TEST(hostile_jar, a_link_to_itself_is_not_recognised_and_not_patched)
                          -1, "Unable to open file \"lib/pde.jar\".", {}}});
 }
 
+// A FIFO in a file's place, and a link to one beside it.
+static const file_stand_in a_fifo = {"a FIFO", [](const std::string &path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0644)); }};
+static const file_stand_in a_link_to_a_fifo = {"a link to a FIFO", [](const std::string &path) {
+                                            ASSERT_EQ(0, mkfifo((path + ".fifo").c_str(), 0644));
+                                            fs::create_symlink(fs::path(path).filename().string() + ".fifo", path);
+                                        }};
+
 // A FIFO must not hang the install (CTest's timeout ends this test when it does).
 TEST(hostile_board_list, a_fifo_or_device_is_refused_and_stays)
 {
     expect_board_lists_refused(
         {
-            {"a FIFO", [](const std::string &path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0644)); }},
-            {"a link to a FIFO",
-             [](const std::string &path) {
-                 ASSERT_EQ(0, mkfifo((path + ".fifo").c_str(), 0644));
-                 fs::create_symlink("boards.txt.fifo", path);
-             }},
+            a_fifo,
+            a_link_to_a_fifo,
             {"a link to /dev/zero", [](const std::string &path) { fs::create_symlink("/dev/zero", path); }},
         },
         "Unable to read \"hardware/zorbel/boards.txt\".");
@@ -59,12 +62,8 @@ TEST(hostile_board_list, a_fifo_or_device_is_refused_and_stays)
 TEST(hostile_recognition_file, a_fifo_or_device_is_not_recognised)
 {
     expect_recognition_files_refused({
-        {"a FIFO", [](const std::string &path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0644)); }},
-        {"a link to a FIFO",
-         [](const std::string &path) {
-             ASSERT_EQ(0, mkfifo((path + ".fifo").c_str(), 0644));
-             fs::create_symlink("arduino.exe.fifo", path);
-         }},
+        a_fifo,
+        a_link_to_a_fifo,
         {"a link to /dev/null", [](const std::string &path) { fs::create_symlink("/dev/null", path); }},
     });
 }

@@ -290,9 +290,6 @@ const std::string second = payload_entry("second.inf");
 // As long as a file name may be.
 const std::string longest_name = std::string(251, 'n') + ".inf";
 
-// The temporary directory that each test's own folders are made in.
-const char *const first_temp_dir = getenv("TMPDIR");
-
 // The store holds every hostile case as oem0.inf, oem1.inf, ..., then under the next three oem
 // names a folder with the real INF inside, a FIFO and a link to nothing; and the second INF with
 // another DriverVer under a name of odd bytes.
@@ -326,10 +323,7 @@ protected:
     void TearDown() override
     {
         reset_staged_infs();
-        if (first_temp_dir != NULL)
-            setenv("TMPDIR", first_temp_dir, 1);
-        else
-            unsetenv("TMPDIR");
+        use_first_temp_dir();
     }
 };
 

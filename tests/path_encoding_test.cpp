@@ -55,7 +55,7 @@ TEST(path_for_engine, names_the_folder_that_the_window_lists)
 
         // A message names the folder as the engine spells it: the window shows a name that
         // opens the same folder, and the name itself unless it had to be a short name.
-        std::string shown = text_for_window(engine);
+        std::string shown = utf8_of_engine_text(engine);
         EXPECT_EQ(window_read(shown + "written.txt"), name);
         if (std::string(engine).find('~') == std::string::npos) {
             EXPECT_EQ(shown, folder);

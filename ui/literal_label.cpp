@@ -6,7 +6,7 @@ void literal_label(char *label, int size, const char *engine_text)
 {
     if (size <= 0)
         return;
-    std::string shown = text_for_window(engine_text);
+    std::string shown = utf8_of_engine_text(engine_text);
     int length = 0;
     for (const char *text = shown.c_str(); *text != '\0'; text++) {
         int room = *text == '@' ? 2 : 1;

@@ -1,5 +1,6 @@
 // The driver tests' shared set-up: staged list, temporary directory and store.
 #include <stdlib.h>
+#include <optional>
 
 #include "driver/driver.h"
 #include "payload/payload.h"
@@ -64,3 +65,16 @@ std::string payload_entry(const char *name)
     return std::string((const char *)payload_data[index], payload_size[index]);
 }
 
+#ifndef _WIN32
+// Taken before any test changes it.
+static const std::optional<std::string> first_tmpdir =
+    getenv("TMPDIR") != NULL ? std::optional<std::string>(getenv("TMPDIR")) : std::nullopt;
+
+void use_first_temp_dir()
+{
+    if (first_tmpdir)
+        setenv("TMPDIR", first_tmpdir->c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+#endif

@@ -25,6 +25,10 @@ std::string native_path(std::string path);
 std::string payload_entry(const char *name);
 
 #ifndef _WIN32
+// Points the temporary directory back at the one the test program started in, where each
+// test's own folders are made: for test programs that run several tests.
+void use_first_temp_dir();
+
 // A user id that no account has and whose private temporary directory (/tmp/vantorix-<id>)
 // does not exist: for children that run as a user of their own.
 unsigned unused_user_id();
