@@ -85,6 +85,14 @@ static int check_chosen_libraries()
     }
 }
 
+// The engine's message, and on a line of its own the system's reason behind it.
+static void print_failure()
+{
+    fprintf(stderr, "%s\n", error_text);
+    if (error_cause != 0)
+        fprintf(stderr, "%s\n", strerror(error_cause));
+}
+
 int install_command(int argc, char **argv)
 {
     const char *folder_text = NULL;
@@ -108,11 +116,16 @@ int install_command(int argc, char **argv)
     if (recognise_folder(folder) != 0)
         return 1;
 
+    if (begin_install(folder) != 0) {
+        print_failure();
+        return 1;
+    }
     bool progress = stderr_is_terminal();
     int written = 0, deleted = 0;
     for (int i = 0; i < PAYLOAD_COUNT; i++) {
         if (install_entry(folder, i) != 0) {
-            fprintf(stderr, "%s\n", error_text);
+            end_install(folder);
+            print_failure();
             return 1;
         }
         if (entry_outcome == ENTRY_SKIPPED)
@@ -125,6 +138,7 @@ int install_command(int argc, char **argv)
             fprintf(stderr, "%d/%d %s%s\n", i + 1, PAYLOAD_COUNT, payload_name[i],
                     entry_outcome == ENTRY_DELETED ? " (its file removed)" : "");
     }
+    end_install(folder);
     printf("Arduino %s: %d entries written, %d deleted, %d skipped\n", version_prefix, written, deleted,
            PAYLOAD_COUNT - written - deleted);
     return fflush(stdout) == 0 ? 0 : 1;

@@ -1,4 +1,5 @@
 // Creating the missing directories of a path, level by level, never outside a base folder.
+#include <errno.h>
 #include <string.h>
 
 #include "install/install.h"
@@ -27,8 +28,12 @@ int ensure_dir_within(const char *path, const char *base)
         if (dir_exists(prefix))
             continue;
         if (make_directory(prefix) != 0) {
-            set_error("Unable to create directory \"%s\".", prefix);
-            return -1;
+            // Another program may have made it just now: a directory there is all that was asked.
+            int cause = errno;
+            if (!dir_exists(prefix)) {
+                set_system_error(cause, "Unable to create directory \"%s\".", prefix);
+                return -1;
+            }
         }
         if (!dir_exists(prefix)) {
             // Made, yet it does not open: the same words as for a path that is no directory.

@@ -5,11 +5,27 @@
 #include "install/install.h"
 
 char error_text[512];
+int error_cause;
+
+static void format_error(const char *format, va_list arguments)
+{
+    vsnprintf(error_text, sizeof error_text, format, arguments);
+}
 
 void set_error(const char *format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
-    vsnprintf(error_text, sizeof error_text, format, arguments);
+    format_error(format, arguments);
     va_end(arguments);
+    error_cause = 0;
+}
+
+void set_system_error(int cause, const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    format_error(format, arguments);
+    va_end(arguments);
+    error_cause = cause;
 }

@@ -1,13 +1,19 @@
 // Writing the add-on into the chosen Arduino folder, and the one error message of the last failure.
 #pragma once
 #include <stddef.h>
+#include <string>
+#include <vector>
 
 // The most recent error message, empty at start; the latest failure's message wins.
 extern char error_text[512];
 
+// The system's reason (an errno value) for the failure in error_text, 0 when it has none.
+extern int error_cause;
+
 // Formats into error_text, cut at 511 characters. The format is always the caller's own text:
-// anything from outside goes in through "%s".
+// anything from outside goes in through "%s". set_error's failure has no cause of the system's.
 void set_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void set_system_error(int cause, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 // Every path the engine writes or reads is built in a buffer of this size: at most 259
 // characters, as Windows allows, and a file it writes 5 fewer, for its temporary file. A longer
@@ -44,6 +50,23 @@ extern int wrote_program_file;
 enum { ENTRY_SKIPPED, ENTRY_WRITTEN, ENTRY_DELETED };
 extern int entry_outcome;
 
+// How install_entry places an entry for the recognised release and the libraries chosen: skipped,
+// written to subdir + relative, merged into the board list at subdir + relative, patched into the
+// jar at subdir as member relative, or the file at subdir + relative deleted. Paths are below the
+// Arduino folder.
+enum { PLAN_SKIP, PLAN_WRITE, PLAN_MERGE_BOARD_LIST, PLAN_PATCH_JAR, PLAN_DELETE };
+struct entry_plan {
+    int action;
+    int libraries;  // as plan_entry was asked
+    bool program;   // one of the add-on's programs or a class for the jar
+    const char *subdir, *relative;
+    char core_directory[INSTALL_PATH_SIZE];  // where subdir points for a core file
+};
+// Optional libraries count as chosen when library_selected says so, or every one of them.
+enum { CHOSEN_LIBRARIES, EVERY_LIBRARY };
+// Returns 0, or -1 with a message when the release's locations lack what the rule needs.
+int plan_entry(int index, entry_plan *plan, int libraries = CHOSEN_LIBRARIES);
+
 // Puts payload entry index where it belongs in arduino_dir (ending in "/") for the recognised
 // release, or skips it. Returns 0 when placed, deleted or skipped, -1 on failure: with a
 // message, except for an index outside the payload.
@@ -63,17 +86,66 @@ int optional_library_of(const char *entry_name, char name[256]);
 // it would be longer than INSTALL_PATH_SIZE - 1 characters.
 int join_path(char path[INSTALL_PATH_SIZE], const char *first, const char *second, const char *third);
 
-// A file is written as its name plus this suffix first, beside it.
-const char temporary_suffix[] = ".vtmp";
+// A file is written first as its name plus a tag, beside it: a dot and four random letters.
+// An install run takes one tag for all its files, recorded before the first is made, so that a
+// later run can remove what a killed one left; outside a run each file gets a tag of its own.
+enum { TEMPORARY_TAG_SIZE = 6 };
+extern char run_temporary_tag[TEMPORARY_TAG_SIZE];
+int new_temporary_tag(char tag[TEMPORARY_TAG_SIZE]);
+
+// path + its tag. The jar's path may take all of INSTALL_PATH_SIZE, as the editor's files do where
+// the system allows longer paths. Returns 0, or -1 when no tag could be had or the path is longer.
+enum { TEMPORARY_PATH_SIZE = INSTALL_PATH_SIZE + TEMPORARY_TAG_SIZE - 1 };
+int temporary_path_of(char temporary[TEMPORARY_PATH_SIZE], const char *path);
 
 // As join_path, for a file that replace_file_contents writes: its temporary file must fit too.
 int join_file_path(char path[INSTALL_PATH_SIZE], const char *first, const char *second, const char *third);
 
 // Puts size bytes at path through its temporary file, which takes the old file's place only
-// once it is written, flushed and closed. Returns 0 or the step that failed; the temporary file
-// is then gone and the old file untouched. Sets no message.
+// once it is written, flushed and closed, and, when it replaces one, on the disk. A replaced
+// file keeps its permissions and, where the system lets the user, its owner; one the user may
+// not write is refused. Returns 0 or the step that failed, with the system's reason in errno;
+// the temporary file is then gone and the old file untouched. Sets no message.
 enum { REPLACE_OPEN_FAILED = 1, REPLACE_WRITE_FAILED, REPLACE_FLUSH_FAILED, REPLACE_CLOSE_FAILED, REPLACE_RENAME_FAILED };
 int replace_file_contents(const char *path, const void *bytes, size_t size);
+
+// The formats for a failed replace_file_contents by its step, each taking the file's name in two
+// parts; payload_file_messages are a payload file's.
+struct replace_messages {
+    const char *open, *write, *flush, *close;
+};
+extern const replace_messages payload_file_messages;
+// Sets the message for step with its cause; returns -1.
+int report_replace_failure(int step, int cause, const replace_messages &messages, const char *first,
+                           const char *second);
+
+// Opens the zip archive at path for changing: zip_close writes it anew through its temporary
+// file, as replace_file_contents writes a file. Returns null with error set when it cannot be
+// read as an archive.
+struct zip;
+struct zip *open_archive_for_change(const char *path, int *error);
+
+// An install run: begin_install before the first entry, end_install after the last or after the
+// failing one, by the window and the command line alike. begin_install takes the folder's lock,
+// refused while another run holds it, and removes the temporary files that an earlier run, killed
+// before its end, left; end_install puts the run's new files on the disk and releases the lock.
+// begin_install returns 0, or -1 with a message; end_install keeps the run's message.
+int begin_install(const char *arduino_dir);
+void end_install(const char *arduino_dir);
+
+// The add-on's own folder in the Arduino folder, "vantorix-record/": the lock of a running
+// install, and the record of what runs changed.
+extern const char record_folder[];
+// path = arduino_dir + record_folder + name. Returns 0, or -1 with a message.
+int record_path(char path[INSTALL_PATH_SIZE], const char *arduino_dir, const char *name);
+// The record's lines after its heading, empty when there is no record. Returns 0, or -1 with a
+// message when it cannot be read.
+int read_record(const char *arduino_dir, std::string &text);
+// Replaces the record by these lines. Returns 0, or -1 with a message.
+int write_record(const char *arduino_dir, const std::string &text);
+// The values of the lines of that kind, in order; the lines of the other kinds.
+std::vector<std::string> record_values(const std::string &text, const char *kind);
+std::string without_record_kind(const std::string &text, const char *kind);
 
 // The value of a location key for the recognised release, or null with a message when its
 // location file has none.

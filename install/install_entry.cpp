@@ -1,4 +1,5 @@
 // Where each payload entry goes in the Arduino folder: the first rule its name passes decides.
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -100,108 +101,110 @@ static const char *any_name(const char *name)
     return name;
 }
 
-// Each action gets its rule's location key (or null), the folder, the entry and the part of
-// its name its test gave.
+// Each planner gets its rule's location key (or null), the entry and the part of its name its
+// test gave, and fills in the plan.
 
-static int written(int result)
-{
-    if (result == 0)
-        entry_outcome = ENTRY_WRITTEN;
-    return result;
-}
-
-static int skip(const char *, const char *, int, const char *)
+static int skip(const char *, int, const char *, entry_plan *)
 {
     return 0;
 }
 
-static int merge(const char *, const char *arduino_dir, int index, const char *)
+static int merge(const char *, int, const char *, entry_plan *plan)
 {
-    return written(merge_board_list(arduino_dir, index));
+    const char *subdir = required_location("BOARDS_SUBDIR");
+    if (subdir == NULL)
+        return -1;
+    plan->action = PLAN_MERGE_BOARD_LIST;
+    plan->subdir = subdir;
+    plan->relative = "boards.txt";
+    return 0;
 }
 
-static int write_below(const char *key, const char *arduino_dir, int index, const char *relative)
+static int write_below(const char *key, int, const char *relative, entry_plan *plan)
 {
     const char *subdir = required_location(key);
     if (subdir == NULL)
         return -1;
-    return written(write_entry(arduino_dir, subdir, relative, index));
+    plan->action = PLAN_WRITE;
+    plan->subdir = subdir;
+    plan->relative = relative;
+    return 0;
 }
 
-static int write_program(const char *key, const char *arduino_dir, int index, const char *relative)
+static int write_program(const char *key, int index, const char *relative, entry_plan *plan)
 {
-    wrote_program_file = 1;
-    return write_below(key, arduino_dir, index, relative);
+    plan->program = true;
+    return write_below(key, index, relative, plan);
 }
 
 // Java sources go below the folder's own "src/", which no location names.
-static int write_source(const char *, const char *arduino_dir, int index, const char *relative)
+static int write_source(const char *, int, const char *relative, entry_plan *plan)
 {
-    return written(write_entry(arduino_dir, "src/", relative, index));
+    plan->action = PLAN_WRITE;
+    plan->subdir = "src/";
+    plan->relative = relative;
+    return 0;
 }
 
-static int patch_class(const char *, const char *arduino_dir, int index, const char *member)
+static int patch_class(const char *, int, const char *member, entry_plan *plan)
 {
-    wrote_program_file = 1;
-    return written(patch_archive_entry(arduino_dir, index, member));
+    plan->program = true;
+    const char *jar = required_location("ARDUINO_JAR_FILE");
+    if (jar == NULL)
+        return -1;
+    plan->action = PLAN_PATCH_JAR;
+    plan->subdir = jar;
+    plan->relative = member;
+    return 0;
 }
 
 // A core entry of 28 bytes that begins with this text removes the file it names.
 static const char deletion_marker[] = "// this file no longer used";
 
-static int delete_core_file(const char *arduino_dir, const char *cores, const char *relative)
-{
-    char path[INSTALL_PATH_SIZE];
-    if (join_path(path, arduino_dir, cores, relative) != 0)
-        return -1;
-    FILE *file = fopen(path, "rb");
-    if (file == NULL)
-        return 0;
-    fclose(file);
-    if (remove(path) != 0) {
-        set_error("Unable to delete \"%s%s\".", cores, relative);
-        return -1;
-    }
-    entry_outcome = ENTRY_DELETED;
-    return 0;
-}
-
-static int place_core_file(const char *key, const char *arduino_dir, int index, const char *relative)
+static int place_core_file(const char *key, int index, const char *relative, entry_plan *plan)
 {
     const char *cores = required_location(key);
     if (cores == NULL)
         return -1;
     if (payload_size[index] == sizeof deletion_marker &&
-        memcmp(payload_data[index], deletion_marker, sizeof deletion_marker - 1) == 0)
-        return delete_core_file(arduino_dir, cores, relative);
+        memcmp(payload_data[index], deletion_marker, sizeof deletion_marker - 1) == 0) {
+        plan->action = PLAN_DELETE;
+        plan->subdir = cores;
+        plan->relative = relative;
+        return 0;
+    }
     const char *slash = strrchr(relative, '/');
     if (slash == NULL) {
         set_error("The core file \"%s\" lies in no core's directory below \"cores/\".", payload_name[index]);
         return -1;
     }
-    char path[INSTALL_PATH_SIZE], subdir[INSTALL_PATH_SIZE];
-    if (join_path(path, arduino_dir, cores, relative) != 0)
-        return -1;
-    // Fits: it is a part of the path just built.
     size_t cores_length = strlen(cores), directory_length = (size_t)(slash - relative) + 1;
-    memcpy(subdir, cores, cores_length);
-    memcpy(subdir + cores_length, relative, directory_length);
-    subdir[cores_length + directory_length] = '\0';
-    return written(write_entry(arduino_dir, subdir, slash + 1, index));
+    if (cores_length + directory_length >= sizeof plan->core_directory) {
+        set_error("The path \"%s%s\" is longer than %d characters.", cores, relative, INSTALL_PATH_SIZE - 1);
+        return -1;
+    }
+    memcpy(plan->core_directory, cores, cores_length);
+    memcpy(plan->core_directory + cores_length, relative, directory_length);
+    plan->core_directory[cores_length + directory_length] = '\0';
+    plan->action = PLAN_WRITE;
+    plan->subdir = plan->core_directory;
+    plan->relative = slash + 1;
+    return 0;
 }
 
 // Descriptions and pictures directly below "libraries/" are the libraries page's, not files to install.
-static int place_optional_library_file(const char *key, const char *arduino_dir, int index, const char *relative)
+static int place_optional_library_file(const char *key, int index, const char *relative, entry_plan *plan)
 {
     char library[256];
-    if (!optional_library_of(payload_name[index], library) || !library_selected(library))
+    if (!optional_library_of(payload_name[index], library) ||
+        (plan->libraries == CHOSEN_LIBRARIES && !library_selected(library)))
         return 0;
-    return write_below(key, arduino_dir, index, relative);
+    return write_below(key, index, relative, plan);
 }
 
 struct placement_rule {
     const char *(*applies)(const char *name);
-    int (*place)(const char *key, const char *arduino_dir, int index, const char *rest);
+    int (*plan)(const char *key, int index, const char *rest, entry_plan *plan);
     const char *key;
 };
 
@@ -223,17 +226,66 @@ static const placement_rule rules[] = {
     {any_name, skip, NULL},
 };
 
+int plan_entry(int index, entry_plan *plan, int libraries)
+{
+    plan->libraries = libraries;
+    plan->action = PLAN_SKIP;
+    plan->program = false;
+    plan->subdir = plan->relative = "";
+    const char *name = payload_name[index];
+    for (const placement_rule &rule : rules) {
+        const char *rest = rule.applies(name);
+        if (rest != NULL)
+            return rule.plan(rule.key, index, rest, plan);
+    }
+    return 0;
+}
+
+static int written(int result)
+{
+    if (result == 0)
+        entry_outcome = ENTRY_WRITTEN;
+    return result;
+}
+
+static int delete_core_file(const char *arduino_dir, const char *cores, const char *relative)
+{
+    char path[INSTALL_PATH_SIZE];
+    if (join_path(path, arduino_dir, cores, relative) != 0)
+        return -1;
+    FILE *file = fopen(path, "rb");
+    if (file == NULL)
+        return 0;
+    fclose(file);
+    if (remove(path) != 0) {
+        set_system_error(errno, "Unable to delete \"%s%s\".", cores, relative);
+        return -1;
+    }
+    entry_outcome = ENTRY_DELETED;
+    return 0;
+}
+
 int install_entry(const char *arduino_dir, int index)
 {
     wrote_program_file = 0;
     entry_outcome = ENTRY_SKIPPED;
     if (index < 0 || index >= PAYLOAD_COUNT)
         return -1;
-    const char *name = payload_name[index];
-    for (const placement_rule &rule : rules) {
-        const char *rest = rule.applies(name);
-        if (rest != NULL)
-            return rule.place(rule.key, arduino_dir, index, rest);
+    entry_plan plan;
+    int planned = plan_entry(index, &plan);
+    wrote_program_file = plan.program;
+    if (planned != 0)
+        return -1;
+    switch (plan.action) {
+    case PLAN_WRITE:
+        return written(write_entry(arduino_dir, plan.subdir, plan.relative, index));
+    case PLAN_MERGE_BOARD_LIST:
+        return written(merge_board_list(arduino_dir, index));
+    case PLAN_PATCH_JAR:
+        return written(patch_archive_entry(arduino_dir, index, plan.relative));
+    case PLAN_DELETE:
+        return delete_core_file(arduino_dir, plan.subdir, plan.relative);
+    default:
+        return 0;
     }
-    return 0;
 }

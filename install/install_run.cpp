@@ -49,6 +49,10 @@ void start_install(Fl_Widget *, void *)
     if (path_for_engine(arduino_dir, install_dir, sizeof install_dir) != 0)
         memcpy(install_dir, arduino_dir, sizeof install_dir);
     set_text(copy_status_label, "Files to be installed:");
+    if (begin_install(install_dir) != 0) {
+        Fl::add_timeout(0.1, show_install_error, NULL);
+        return;
+    }
     Fl::add_timeout(0.01, install_step, NULL);
 }
 
@@ -71,6 +75,7 @@ void install_step(void *)
 
 void show_install_error(void *)
 {
+    end_install(install_dir);
     copy_cancel_button->activate();
     set_text(copy_status_label, "ERROR !!!");
     // The message may name the user's folders.
@@ -81,6 +86,7 @@ void show_install_error(void *)
 
 void finish_install(void *)
 {
+    end_install(install_dir);
     setup_wizard->next();
     copy_progress->value(0);
     copy_progress->redraw();

@@ -25,5 +25,5 @@ int join_path(char path[INSTALL_PATH_SIZE], const char *first, const char *secon
 
 int join_file_path(char path[INSTALL_PATH_SIZE], const char *first, const char *second, const char *third)
 {
-    return join_at_most(path, first, second, third, INSTALL_PATH_SIZE - sizeof temporary_suffix);
+    return join_at_most(path, first, second, third, INSTALL_PATH_SIZE - TEMPORARY_TAG_SIZE);
 }

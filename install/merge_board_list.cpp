@@ -1,4 +1,5 @@
 // Installing the add-on's board list into the release's, keeping every line of other boards.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -56,24 +57,15 @@ static int read_board_list(const char *path, const char *subdir, unsigned char *
     return 0;
 }
 
+// The board list's messages name it by its folder and then "boards.txt".
+static const replace_messages board_list_messages = {
+    "Unable to write \"%s%s\".", "Error while writing \"%s%s\".", "Error after writing \"%s%s\".",
+    "Error closing file \"%s%s\"."};
+
 static int write_board_list(const char *path, const char *subdir, const unsigned char *merged, size_t size)
 {
-    switch (replace_file_contents(path, merged, size)) {
-    case 0:
-        return 0;
-    case REPLACE_WRITE_FAILED:
-        set_error("Error while writing \"%sboards.txt\".", subdir);
-        return -1;
-    case REPLACE_FLUSH_FAILED:
-        set_error("Error after writing \"%sboards.txt\".", subdir);
-        return -1;
-    case REPLACE_CLOSE_FAILED:
-        set_error("Error closing file \"%sboards.txt\".", subdir);
-        return -1;
-    default:
-        set_error("Unable to write \"%sboards.txt\".", subdir);
-        return -1;
-    }
+    int failed = replace_file_contents(path, merged, size);
+    return failed == 0 ? 0 : report_replace_failure(failed, errno, board_list_messages, subdir, "boards.txt");
 }
 
 int merge_board_list(const char *arduino_dir, int index)

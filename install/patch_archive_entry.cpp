@@ -4,7 +4,6 @@
 
 #include "install/install.h"
 #include "payload/payload.h"
-#include "platform/archive_open.h"
 
 // Whether another member than the one at found has the same name. Replacing one of two leaves
 // the other in the jar, and Java's reader takes the last of them.
@@ -28,7 +27,7 @@ int patch_archive_entry(const char *arduino_dir, int index, const char *member)
     if (join_path(path, arduino_dir, jar, "") != 0)
         return -1;
     int error;
-    zip_t *archive = open_archive(path, 0, &error);
+    zip_t *archive = open_archive_for_change(path, &error);
     if (archive == NULL) {
         set_error("Unable to open file \"%s\".", jar);
         return -1;
@@ -56,11 +55,13 @@ int patch_archive_entry(const char *arduino_dir, int index, const char *member)
         set_error("Unable to write to \"%s\", %s object \"%s\".", jar, verb, member);
         return -1;
     }
-    // The library writes a new archive beside the old one and renames it over: a failed close
-    // leaves the jar as it was, and the handle still open.
+    // The new archive is written beside the old one and renamed over it: a failed close leaves
+    // the jar as it was, and the handle still open.
     if (zip_close(archive) != 0) {
+        zip_error_t *failure = zip_get_error(archive);
+        int cause = zip_error_system_type(failure) == ZIP_ET_SYS ? zip_error_code_system(failure) : 0;
         zip_discard(archive);
-        set_error("Unable to write changes to \"%s\", %s object \"%s\".", jar, verb, member);
+        set_system_error(cause, "Unable to write changes to \"%s\", %s object \"%s\".", jar, verb, member);
         return -1;
     }
     return 0;

@@ -1,4 +1,5 @@
 // Writing one payload entry below a base folder, creating the directories on the way.
+#include <errno.h>
 #include <string.h>
 
 #include "install/install.h"
@@ -24,21 +25,6 @@ int write_entry(const char *base, const char *subdir, const char *relative, int 
             return -1;
     }
 
-    switch (replace_file_contents(path, payload_data[index], payload_size[index])) {
-    case 0:
-        return 0;
-    case REPLACE_WRITE_FAILED:
-        set_error("Error while writing to file \"%s%s\".", subdir, relative);
-        return -1;
-    case REPLACE_FLUSH_FAILED:
-        set_error("Error after writing to file \"%s%s\".", subdir, relative);
-        return -1;
-    case REPLACE_CLOSE_FAILED:
-        set_error("Error closing file \"%s%s\".", subdir, relative);
-        return -1;
-    default:
-        // Also when the file's place could not be taken: a directory, or a file the system keeps.
-        set_error("Unable to write file \"%s%s\".", subdir, relative);
-        return -1;
-    }
+    int failed = replace_file_contents(path, payload_data[index], payload_size[index]);
+    return failed == 0 ? 0 : report_replace_failure(failed, errno, payload_file_messages, subdir, relative);
 }

@@ -34,10 +34,10 @@ listing() {
 
 expected_tree() { grep -v '^#' "$fixtures/$1"; }
 
-# expect_tree <folder> <expected listing> <what>
+# expect_tree <folder> <expected listing> <what>; the add-on's own record is the undo tests' to check.
 expect_tree() {
     local actual
-    actual=$(listing "$1")
+    actual=$(listing "$1" | grep -v ' vantorix-record/')
     [ "$actual" = "$2" ] || { fail "$3: the tree differs"; diff <(echo "$2") <(echo "$actual") | head -20; }
 }
 
@@ -93,7 +93,8 @@ expect 1 "" "not a supported Arduino folder" install "$work/plain" --libraries=a
 # The first failure stops the run with its message; what was written before it stays.
 make_release 0022 "$work/blocked"
 echo "not a directory" >"$work/blocked/hardware/tools"
-expect 1 "" "Unable to create directory \"$work/blocked/hardware/tools/\"." install "$work/blocked"
+expect 1 "" "Unable to create directory \"$work/blocked/hardware/tools/\".
+File exists" install "$work/blocked"
 [ -f "$work/blocked/src/Base.java" ] || fail "an entry before the failure is gone"
 [ -f "$work/blocked/hardware/zorbel/cores/zorbel/old_serial.h" ] || fail "an entry after the failure was installed"
 

@@ -58,7 +58,10 @@ static file_tree folder_state(const std::string &folder)
     fs::recursive_directory_iterator walk(fs::path(folder), error), end;
     for (; !error && walk != end; walk.increment(error)) {
         std::string path = walk->path().generic_string(), relative = path.substr(folder.size());
-        if (walk->is_symlink()) {
+        // The add-on's own record is checked by the tests of undoing an install.
+        if (relative + "/" == record_folder) {
+            walk.disable_recursion_pending();
+        } else if (walk->is_symlink()) {
             state[relative] = "-> " + fs::read_symlink(walk->path()).generic_string();
         } else if (walk->is_directory()) {
             state[relative + "/"] = "";
@@ -79,17 +82,17 @@ static std::optional<std::string> state_of(const file_tree &state, const std::st
     return found == state.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
-// The temporary files a killed run may leave: a file's "<name>.vtmp", and libzip's
-// "<jar>.XXXXXX" beside the jar it was writing.
+// The temporary files a killed run may leave: a file's or the jar's name and the run's tag, a dot
+// and four letters or digits.
 static bool temporary_file(const std::string &path, const file_tree &final)
 {
     size_t dot = path.rfind('.');
-    if (dot == std::string::npos)
+    if (dot == std::string::npos || path.size() - dot != TEMPORARY_TAG_SIZE - 1)
         return false;
-    std::string of = path.substr(0, dot), suffix = path.substr(dot);
-    if (suffix == temporary_suffix)
-        return final.count(of) != 0;
-    return suffix.size() == 7 && has_suffix(of.c_str(), ".jar") && final.count(of) != 0;
+    for (size_t i = dot + 1; i < path.size(); i++)
+        if (!isalnum((unsigned char)path[i]))
+            return false;
+    return final.count(path.substr(0, dot)) != 0;
 }
 
 // The paths of after that hold neither what they held before the install nor what a whole
@@ -382,7 +385,7 @@ TEST_F(interrupted_install, a_disk_too_small_for_the_new_jar_fails_the_command_l
     program_run run = run_cli({"install", arduino, "--libraries=all"}, scratch.path());
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("", run.out);
-    EXPECT_EQ(jar_write_failure(payload_name[first_class]) + "\n", run.err);
+    EXPECT_EQ(jar_write_failure(payload_name[first_class]) + "\n" + strerror(ENOSPC) + "\n", run.err);
     EXPECT_EQ(std::vector<std::string>(), neither_old_nor_new(before, final, folder_state(arduino)));
     EXPECT_TRUE(unzip_test_passes(arduino + jar));
 
@@ -534,12 +537,8 @@ TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_an
         EXPECT_EQ(std::vector<std::string>(), neither_old_nor_new(before, final, after, &leftovers));
         EXPECT_TRUE(unzip_test_passes(arduino + jar));
 
-        // The second run writes every file again, through the same temporary names; libzip's
-        // temporary jar has a new name each time and stays.
+        // The second run removes what the killed one left.
         file_tree expected = state_of(after, board_list) == state_of(final, board_list) ? final_twice : final;
-        for (const std::string &leftover : leftovers)
-            if (!has_suffix(leftover.c_str(), temporary_suffix))
-                expected[leftover] = after[leftover];
         expect_second_run_completes(arduino, expected);
         fs::remove_all(arduino);
     }

@@ -1,6 +1,7 @@
 // Writing entries, merging board lists and patching jars, on real files and real archives, and
 // what real disks that refuse a write leave behind.
 #include <errno.h>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -9,6 +10,7 @@
 #include <zip.h>
 #ifdef __linux__
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -391,41 +393,77 @@ static const fault_case add_class = {
 
 #endif
 
-TEST(faults, a_temporary_file_that_takes_no_bytes_fails_the_write_and_keeps_the_old_file)
-{
+// What someone who may write into the folder lays at the name of a temporary file beforehand.
+struct planted_name {
+    const char *what;
+    std::function<int(const std::string &path, const std::string &outside)> plant;
+};
+
+static const planted_name planted_names[] = {
+    {"a directory", [](const std::string &path, const std::string &) { return make_tree(path + "/", {""}), 0; }},
+    {"a file", [](const std::string &path, const std::string &) { return make_tree(path, {"=planted\n"}), 0; }},
 #ifdef __linux__
-    temp_folder folder;
-    ASSERT_NO_FATAL_FAILURE(recognise_0022(folder.path()));
-    std::string foreign(40000, '\0');
-    for (size_t i = 0; i < foreign.size(); i++)
-        foreign[i] = i % 64 == 63 ? '\n' : (char)('a' + i % 26);
-    make_tree(folder.path(), {"lib/keywords.txt=the release's keywords\n", "hardware/zorbel/boards.txt=" + foreign});
-    file_tree before = read_tree(folder.path());
-    struct Case {
-        fault_case fault;
-        const char *target;
-    };
-    const Case cases[] = {
-        {write_keywords("short", "Error after writing to file \"lib/keywords.txt\"."), "lib/keywords.txt"},
-        {write_keywords("large", "Error while writing to file \"lib/keywords.txt\"."), "lib/keywords.txt"},
-        {{"a board list larger than the write buffer", merge_boards,
-          "Error while writing \"hardware/zorbel/boards.txt\"."},
-         "hardware/zorbel/boards.txt"},
-    };
-    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
-        const Case &c = cases[i];
-        SCOPED_TRACE(testing::Message() << "case " << i << ": " << c.fault.what);
-        // The temporary file lies beside the file it replaces, named after it; here it takes no byte.
-        ASSERT_EQ(0, symlink("/dev/full", (folder.path() + c.target + ".vtmp").c_str()));
-        strcpy(error_text, earlier_message);
-        EXPECT_EQ(-1, c.fault.call(folder.path()));
-        EXPECT_EQ(c.fault.message, new_message());
-        // The old file is as it was, and the link went with the failed write.
-        EXPECT_EQ(tree_items(before), tree_items(read_tree(folder.path())));
-    }
-#else
-    GTEST_SKIP() << "/dev/full, which takes no byte, is Linux's";
+    {"a link to a file outside",
+     [](const std::string &path, const std::string &outside) { return symlink((outside + "victim").c_str(), path.c_str()); }},
+    {"a hard link to a file outside",
+     [](const std::string &path, const std::string &outside) { return link((outside + "victim").c_str(), path.c_str()); }},
+    {"a link to nothing",
+     [](const std::string &path, const std::string &outside) { return symlink((outside + "missing").c_str(), path.c_str()); }},
+    {"a FIFO", [](const std::string &path, const std::string &) { return mkfifo(path.c_str(), 0666); }},
 #endif
+};
+
+// Laid at the run's own tag, each name makes the write fail with its message and write nothing;
+// the name stays as it was laid, and nothing outside the folder changes.
+TEST(planted_names, are_never_written_through_nor_removed)
+{
+    temp_folder folder;
+    std::string arduino = folder.path() + "arduino/", outside = folder.path() + "outside/";
+    ASSERT_NO_FATAL_FAILURE(recognise_0022(arduino));
+    make_tree(arduino, {"lib/keywords.txt=the release's keywords\n", "hardware/zorbel/boards.txt=uno.name=Uno\n"});
+    std::map<std::string, std::string> members = release_jar();
+    ASSERT_EQ(0, write_jar(arduino + "lib/pde.jar", {members.begin(), members.end()}));
+    make_tree(outside, {"victim=the victim's bytes\n"});
+    struct Target {
+        const char *file;
+        std::function<int()> call;
+        const char *message;
+    };
+    const Target targets[] = {
+        {"lib/keywords.txt", [&] { return write_entry(arduino.c_str(), "lib/", "keywords.txt", entry("short")); },
+         "Unable to write file \"lib/keywords.txt\"."},
+        {"hardware/zorbel/boards.txt", [&] { return merge_board_list(arduino.c_str(), entry("boards/zorbel.txt")); },
+         "Unable to write \"hardware/zorbel/boards.txt\"."},
+        {"lib/pde.jar",
+         [&] { return patch_archive_entry(arduino.c_str(), entry("classes/Added.class"), "processing/app/Added.class"); },
+         "Unable to write changes to \"lib/pde.jar\", adding object \"processing/app/Added.class\"."},
+    };
+    const char tag[TEMPORARY_TAG_SIZE] = ".Tag1";
+    for (const Target &target : targets) {
+        for (const planted_name &planted : planted_names) {
+            SCOPED_TRACE(testing::Message() << planted.what << " at the temporary name of " << target.file);
+            std::string at = arduino + target.file + tag;
+            ASSERT_EQ(0, planted.plant(at, outside)) << strerror(errno);
+            file_tree before = read_tree(folder.path());
+            memcpy(run_temporary_tag, tag, sizeof tag);
+            strcpy(error_text, earlier_message);
+            EXPECT_EQ(-1, target.call());
+            run_temporary_tag[0] = '\0';
+            EXPECT_EQ(target.message, new_message());
+            EXPECT_EQ(tree_items(before), tree_items(read_tree(folder.path())));
+            std::filesystem::remove_all(at);
+        }
+    }
+    // Outside a run each file has a tag of its own: a name laid beforehand is never in the way.
+    for (const planted_name &planted : planted_names) {
+        SCOPED_TRACE(testing::Message() << planted.what << " at the name of the former temporary file");
+        std::string at = arduino + "lib/keywords.txt.vtmp";
+        ASSERT_EQ(0, planted.plant(at, outside)) << strerror(errno);
+        EXPECT_EQ(0, write_entry(arduino.c_str(), "lib/", "keywords.txt", entry("short"))) << error_text;
+        EXPECT_EQ(entry_bytes("short"), read_file(arduino + "lib/keywords.txt"));
+        EXPECT_EQ("the victim's bytes\n", read_file(outside + "victim"));
+        std::filesystem::remove_all(at);
+    }
 }
 
 TEST(faults, a_full_disk_fails_each_write_and_keeps_the_old_files_and_the_earlier_members)

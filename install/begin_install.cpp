@@ -1,0 +1,117 @@
+// The frame of an install run: one run at a time in a folder, and no temporary file of an earlier
+// run left behind.
+#include <errno.h>
+#include <string.h>
+
+#include "install/install.h"
+#include "payload/payload.h"
+#include "platform/file_system.h"
+
+static int lock_handle = -1;
+
+// Every file an install of any libraries may write through a temporary file, relative to the
+// Arduino folder, with the record's own. Calls found for each.
+template <typename Found> static void each_written_file(Found found)
+{
+    for (int i = 0; i < PAYLOAD_COUNT; i++) {
+        entry_plan plan;
+        if (plan_entry(i, &plan, EVERY_LIBRARY) != 0)
+            continue;
+        if (plan.action == PLAN_WRITE || plan.action == PLAN_MERGE_BOARD_LIST)
+            found(std::string(plan.subdir) + plan.relative);
+        else if (plan.action == PLAN_PATCH_JAR)
+            found(std::string(plan.subdir));
+    }
+    found(std::string(record_folder) + "record.txt");
+}
+
+// Removes the temporary files that runs with these tags may have left.
+static void remove_leftovers(const char *arduino_dir, const std::vector<std::string> &tags)
+{
+    if (tags.empty())
+        return;
+    each_written_file([&](const std::string &file) {
+        for (const std::string &tag : tags) {
+            std::string path = arduino_dir + file + tag;
+            if (path.size() < INSTALL_PATH_SIZE)
+                remove_own_file(path.c_str());
+        }
+    });
+}
+
+// Takes the folder's lock: -1 with a message when another run holds it, 1 when there is no
+// lock to take (the folder refuses the record, and the run's first write will say why), else 0.
+static int take_lock(const char *arduino_dir)
+{
+    char folder[INSTALL_PATH_SIZE], lock[INSTALL_PATH_SIZE];
+    if (join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, "lock") != 0)
+        return 1;
+    // Our folder must be ours: through a link, the record would be written elsewhere.
+    if ((!dir_exists(folder) && make_directory(folder) != 0) || !plain_directory(folder))
+        return 1;
+    int handle = lock_file(lock);
+    if (handle == LOCK_HELD) {
+        set_error("Another install is changing this Arduino folder. Wait until it has finished, then try again.");
+        return -1;
+    }
+    if (handle < 0)
+        return 1;
+    lock_handle = handle;
+    return 0;
+}
+
+// Takes a new tag for the run's temporary files and removes what runs with the earlier tags left.
+static int take_new_tag(const char *arduino_dir)
+{
+    std::string record;
+    if (read_record(arduino_dir, record) != 0)
+        return -1;
+    char tag[TEMPORARY_TAG_SIZE];
+    if (new_temporary_tag(tag) != 0) {
+        set_system_error(errno, "Unable to write file \"%srecord.txt\".", record_folder);
+        return -1;
+    }
+    // The new tag is on the disk before any file is made under it; the old ones go only once
+    // their files are gone.
+    memcpy(run_temporary_tag, tag, sizeof tag);
+    std::vector<std::string> earlier = record_values(record, "tag");
+    if (write_record(arduino_dir, record + "tag " + tag + "\n") != 0)
+        return -1;
+    if (earlier.empty())
+        return 0;
+    remove_leftovers(arduino_dir, earlier);
+    return write_record(arduino_dir, without_record_kind(record, "tag") + "tag " + tag + "\n");
+}
+
+int begin_install(const char *arduino_dir)
+{
+    int locked = take_lock(arduino_dir);
+    if (locked != 0)
+        return locked < 0 ? -1 : 0;
+    if (take_new_tag(arduino_dir) != 0) {
+        end_install(arduino_dir);
+        return -1;
+    }
+    return 0;
+}
+
+void end_install(const char *arduino_dir)
+{
+    if (lock_handle < 0)
+        return;
+    // The run's own failure is the one to report, not one of the clearing up.
+    char message[sizeof error_text];
+    memcpy(message, error_text, sizeof message);
+    int cause = error_cause;
+    // What the run made new is put on the disk once, here, rather than file by file.
+    make_volume_durable(arduino_dir);
+    // A run that ends by itself has removed every temporary file it made.
+    std::string record;
+    if (run_temporary_tag[0] != '\0' && read_record(arduino_dir, record) == 0)
+        write_record(arduino_dir, without_record_kind(record, "tag"));
+    run_temporary_tag[0] = '\0';
+    unlock_file(lock_handle);
+    lock_handle = -1;
+    memcpy(error_text, message, sizeof message);
+    error_cause = cause;
+}

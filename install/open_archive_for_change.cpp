@@ -1,0 +1,201 @@
+// The editor's jar as a zip source of our own: libzip reads the jar through it and writes the
+// changed archive through a temporary file made as replace_file_contents makes one, with the
+// run's tag, the jar's permissions and owner, and on the disk before it takes the jar's place.
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include "install/install.h"
+#include "platform/file_system.h"
+
+struct jar_file {
+    char path[INSTALL_PATH_SIZE];
+    char temporary[TEMPORARY_PATH_SIZE];
+    FILE *in;   // the jar, while libzip reads it
+    FILE *out;  // the temporary file, while libzip writes
+    zip_error_t error;
+};
+
+static zip_int64_t failed(jar_file *jar, int zip_code)
+{
+    zip_error_set(&jar->error, zip_code, errno);
+    return -1;
+}
+
+static void close_file(FILE **file)
+{
+    if (*file != NULL)
+        fclose(*file);
+    *file = NULL;
+}
+
+static void drop_temporary(jar_file *jar)
+{
+    if (jar->out == NULL)
+        return;
+    int cause = errno;
+    close_file(&jar->out);
+    remove(jar->temporary);
+    errno = cause;
+}
+
+static zip_int64_t stat_jar(jar_file *jar, zip_stat_t *result)
+{
+    struct stat status;
+    if (stat(jar->path, &status) != 0)
+        return failed(jar, ZIP_ER_READ);
+    // Only a regular file's size is its length; a directory or a FIFO is no archive.
+    if (!S_ISREG(status.st_mode)) {
+        errno = EINVAL;
+        return failed(jar, ZIP_ER_OPEN);
+    }
+    zip_stat_init(result);
+    result->size = (zip_uint64_t)status.st_size;
+    result->mtime = status.st_mtime;
+    result->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+    return sizeof *result;
+}
+
+static zip_int64_t seek_in(jar_file *jar, void *data, zip_uint64_t length)
+{
+    struct stat status;
+    long at = ftell(jar->in);
+    if (at < 0 || fstat(fileno(jar->in), &status) != 0)
+        return failed(jar, ZIP_ER_SEEK);
+    zip_int64_t offset = zip_source_seek_compute_offset((zip_uint64_t)at, (zip_uint64_t)status.st_size, data,
+                                                        length, &jar->error);
+    if (offset < 0)
+        return -1;
+    return fseek(jar->in, (long)offset, SEEK_SET) == 0 ? 0 : failed(jar, ZIP_ER_SEEK);
+}
+
+static zip_int64_t seek_out(jar_file *jar, void *data, zip_uint64_t length)
+{
+    zip_source_args_seek_t *seek = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &jar->error);
+    if (seek == NULL)
+        return -1;
+    return fseek(jar->out, (long)seek->offset, seek->whence) == 0 ? 0 : failed(jar, ZIP_ER_SEEK);
+}
+
+static zip_int64_t begin_write(jar_file *jar)
+{
+    if (temporary_path_of(jar->temporary, jar->path) != 0) {
+        errno = ENAMETOOLONG;
+        return failed(jar, ZIP_ER_TMPOPEN);
+    }
+    jar->out = create_new_file(jar->temporary, jar->path);
+    return jar->out != NULL ? 0 : failed(jar, ZIP_ER_TMPOPEN);
+}
+
+static zip_int64_t commit_write(jar_file *jar)
+{
+    if (make_file_durable(jar->out) != 0) {
+        drop_temporary(jar);
+        return failed(jar, ZIP_ER_WRITE);
+    }
+    int closed = fclose(jar->out);
+    jar->out = NULL;
+    // Windows moves nothing over a file that is open.
+    close_file(&jar->in);
+    if (closed != 0 || replace_file(jar->temporary, jar->path) != 0) {
+        int cause = errno;
+        remove(jar->temporary);
+        errno = cause;
+        return failed(jar, closed != 0 ? ZIP_ER_WRITE : ZIP_ER_RENAME);
+    }
+    make_entry_durable(jar->path);
+    return 0;
+}
+
+static zip_int64_t jar_callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    jar_file *jar = (jar_file *)state;
+    switch (command) {
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
+                                              ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+                                              ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE,
+                                              ZIP_SOURCE_ACCEPT_EMPTY, -1);
+    case ZIP_SOURCE_ACCEPT_EMPTY:
+        // An empty file is no jar: it would be made one.
+        return 0;
+    case ZIP_SOURCE_STAT:
+        return stat_jar(jar, (zip_stat_t *)data);
+    case ZIP_SOURCE_OPEN:
+        close_file(&jar->in);
+        jar->in = fopen(jar->path, "rb");
+        return jar->in != NULL ? 0 : failed(jar, ZIP_ER_OPEN);
+    case ZIP_SOURCE_READ: {
+        size_t count = fread(data, 1, (size_t)length, jar->in);
+        return count < length && ferror(jar->in) ? failed(jar, ZIP_ER_READ) : (zip_int64_t)count;
+    }
+    case ZIP_SOURCE_SEEK:
+        return seek_in(jar, data, length);
+    case ZIP_SOURCE_TELL: {
+        long at = ftell(jar->in);
+        return at >= 0 ? at : failed(jar, ZIP_ER_TELL);
+    }
+    case ZIP_SOURCE_CLOSE:
+        close_file(&jar->in);
+        return 0;
+    case ZIP_SOURCE_BEGIN_WRITE:
+        return begin_write(jar);
+    case ZIP_SOURCE_WRITE:
+        return fwrite(data, 1, (size_t)length, jar->out) == length ? (zip_int64_t)length : failed(jar, ZIP_ER_WRITE);
+    case ZIP_SOURCE_SEEK_WRITE:
+        return seek_out(jar, data, length);
+    case ZIP_SOURCE_TELL_WRITE: {
+        long at = ftell(jar->out);
+        return at >= 0 ? at : failed(jar, ZIP_ER_TELL);
+    }
+    case ZIP_SOURCE_COMMIT_WRITE:
+        return commit_write(jar);
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+        drop_temporary(jar);
+        return 0;
+    case ZIP_SOURCE_REMOVE:
+        return remove(jar->path) == 0 ? 0 : failed(jar, ZIP_ER_REMOVE);
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&jar->error, data, length);
+    case ZIP_SOURCE_FREE:
+        close_file(&jar->in);
+        drop_temporary(jar);
+        zip_error_fini(&jar->error);
+        free(jar);
+        return 0;
+    default:
+        zip_error_set(&jar->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+zip_t *open_archive_for_change(const char *path, int *error)
+{
+    jar_file *jar = (jar_file *)calloc(1, sizeof *jar);
+    if (jar == NULL || strlen(path) >= sizeof jar->path) {
+        free(jar);
+        *error = ZIP_ER_MEMORY;
+        return NULL;
+    }
+    strcpy(jar->path, path);
+    zip_error_init(&jar->error);
+    zip_error_t opening;
+    zip_error_init(&opening);
+    zip_source_t *source = zip_source_function_create(jar_callback, jar, &opening);
+    zip_t *archive = source != NULL ? zip_open_from_source(source, 0, &opening) : NULL;
+    if (archive == NULL) {
+        // Freeing the source frees the jar's state; without a source it is still ours.
+        if (source != NULL)
+            zip_source_free(source);
+        else
+            free(jar);
+    }
+    *error = zip_error_code_zip(&opening);
+    zip_error_fini(&opening);
+    return archive;
+}
