@@ -82,6 +82,9 @@ static zip_int64_t seek_out(jar_file *jar, void *data, zip_uint64_t length)
 
 static zip_int64_t begin_write(jar_file *jar)
 {
+    // As Windows refuses to replace a read-only jar.
+    if (replacement_target(jar->path) == TARGET_REFUSED)
+        return failed(jar, ZIP_ER_TMPOPEN);
     if (temporary_path_of(jar->temporary, jar->path) != 0) {
         errno = ENAMETOOLONG;
         return failed(jar, ZIP_ER_TMPOPEN);

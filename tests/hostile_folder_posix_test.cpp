@@ -135,3 +135,73 @@ TEST(hostile_permissions, an_unreadable_board_list_or_jar_fails_its_entry_and_st
               }));
     EXPECT_EQ(before, read_tree(folder.path()));
 }
+
+// The files an install replaces in 0022: the keyword list, the board list and the jar.
+static const char *const replaced_files[] = {"lib/keywords.txt", "hardware/zorbel/boards.txt", "lib/pde.jar"};
+
+static int install_replacing_each(const std::string &arduino)
+{
+    for (const char *name : {"0022/keywords.txt", board_list, base_class})
+        if (install_entry(arduino.c_str(), entry(name)) != 0)
+            return -1;
+    return 0;
+}
+
+// Run as root in a user's folder, the install leaves every file it replaces that user's, with its
+// own mode; root may change files without write permission, as on Windows an administrator may.
+TEST(replaced_files, keep_their_mode_owner_and_group)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to own a folder as another user";
+    temp_folder folder;
+    ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
+    struct passwd *nobody = getpwnam("nobody");
+    ASSERT_NE(nullptr, nobody);
+    uid_t user = nobody->pw_uid;
+    gid_t group = nobody->pw_gid;
+    const mode_t modes[] = {0640, 0604, 0460};
+    for (const auto &item : fs::recursive_directory_iterator(folder.path()))
+        ASSERT_EQ(0, lchown(item.path().c_str(), user, group));
+    for (size_t i = 0; i < 3; i++)
+        ASSERT_EQ(0, chmod((folder.path() + replaced_files[i]).c_str(), modes[i]));
+    ASSERT_EQ(0, install_replacing_each(folder.path())) << error_text;
+    for (size_t i = 0; i < 3; i++) {
+        SCOPED_TRACE(replaced_files[i]);
+        struct stat status;
+        ASSERT_EQ(0, lstat((folder.path() + replaced_files[i]).c_str(), &status));
+        EXPECT_EQ(modes[i], status.st_mode & 07777);
+        EXPECT_EQ(user, status.st_uid);
+        EXPECT_EQ(group, status.st_gid);
+    }
+}
+
+// A file its owner may not write is refused as Windows refuses a read-only one, and stays.
+TEST(replaced_files, a_read_only_one_is_refused_and_stays)
+{
+    temp_folder folder;
+    ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
+    // As root the child runs as nobody: the folder is nobody's own.
+    struct passwd *nobody = getpwnam("nobody");
+    ASSERT_NE(nullptr, nobody);
+    for (const auto &item : fs::recursive_directory_iterator(folder.path())) {
+        if (geteuid() == 0) {
+            ASSERT_EQ(0, lchown(item.path().c_str(), nobody->pw_uid, nobody->pw_gid));
+        }
+    }
+    if (geteuid() == 0) {
+        ASSERT_EQ(0, chown(folder.path().c_str(), nobody->pw_uid, nobody->pw_gid));
+    }
+    for (const char *file : replaced_files)
+        ASSERT_EQ(0, chmod((folder.path() + file).c_str(), 0444));
+    file_tree before = read_tree(folder.path());
+    const std::string arduino = folder.path();
+    EXPECT_EQ("-1 Unable to write file \"lib/keywords.txt\".\n"
+              "-1 Unable to write \"hardware/zorbel/boards.txt\".\n"
+              "-1 Unable to write changes to \"lib/pde.jar\", replacing object \"processing/app/Base.class\".\n",
+              results_without_privileges({
+                  [&] { return install_entry(arduino.c_str(), entry("0022/keywords.txt")); },
+                  [&] { return install_entry(arduino.c_str(), entry(board_list)); },
+                  [&] { return install_entry(arduino.c_str(), entry(base_class)); },
+              }));
+    EXPECT_EQ(before, read_tree(folder.path()));
+}

@@ -572,3 +572,38 @@ TEST_F(interrupted_install, a_jar_replaced_by_a_directory_fails_the_next_class_a
         fs::remove_all(arduino);
     }
 }
+
+// A second run into a folder that a first run is changing is refused at once, and the first one
+// completes as if it had been alone.
+TEST_F(interrupted_install, a_second_run_at_once_is_refused_and_the_first_completes)
+{
+    std::string arduino = fresh_copy(scratch.path() + "arduino/");
+    int started[2], go_on[2];
+    ASSERT_EQ(0, pipe(started));
+    ASSERT_EQ(0, pipe(go_on));
+    fflush(NULL);
+    pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        char byte = 0;
+        bool ok = begin_install(arduino.c_str()) == 0 && write(started[1], "s", 1) == 1 && read(go_on[0], &byte, 1) == 1;
+        for (int i = 0; ok && i < PAYLOAD_COUNT; i++)
+            ok = install_entry(arduino.c_str(), i) == 0;
+        end_install(arduino.c_str());
+        _exit(ok ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(1, read(started[0], &byte, 1));
+    program_run second = run_cli({"install", arduino, "--libraries=all"}, scratch.path());
+    EXPECT_EQ(1, second.status);
+    EXPECT_EQ("Another install is changing this Arduino folder. Wait until it has finished, then try again.\n",
+              second.err);
+    EXPECT_EQ(std::vector<std::string>(), differences(before, folder_state(arduino)));
+    ASSERT_EQ(1, write(go_on[1], "g", 1));
+    int status = 0;
+    ASSERT_EQ(first, waitpid(first, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(std::vector<std::string>(), differences(final, folder_state(arduino)));
+    for (int end : {started[0], started[1], go_on[0], go_on[1]})
+        close(end);
+}
