@@ -34,12 +34,19 @@ int main(int argc, char **argv)
             fprintf(stderr, "%s is not a folder of the payload's releases\n", folder.c_str());
             return 1;
         }
+        // The whole run, as the command line and the window make it: its start and its end, which
+        // puts the new files on the disk, included.
         auto start = std::chrono::steady_clock::now();
+        if (begin_install(folder.c_str()) != 0) {
+            fprintf(stderr, "%s\n", error_text);
+            return 1;
+        }
         for (int i = 0; i < PAYLOAD_COUNT; i++)
             if (install_entry(folder.c_str(), i) != 0) {
                 fprintf(stderr, "entry %d: %s\n", i, error_text);
                 return 1;
             }
+        end_install(folder.c_str());
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         std::filesystem::remove_all(folder);
     }
