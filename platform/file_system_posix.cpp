@@ -21,6 +21,19 @@ int replace_file(const char *from, const char *to)
     return rename(from, to) == 0 ? 0 : -1;
 }
 
+// call's result on the open directory folder; errno holds call's reason.
+static int on_directory(const char *folder, int (*call)(int))
+{
+    int directory = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0)
+        return -1;
+    int result = call(directory);
+    int cause = errno;
+    close(directory);
+    errno = cause;
+    return result == 0 ? 0 : -1;
+}
+
 int make_entry_durable(const char *path)
 {
     const char *slash = strrchr(path, '/');
@@ -30,14 +43,7 @@ int make_entry_durable(const char *path)
         return -1;
     memcpy(folder, path, length);
     strcpy(folder + length, length == 0 ? "." : "");
-    int directory = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0)
-        return -1;
-    int result = fsync(directory);
-    int cause = errno;
-    close(directory);
-    errno = cause;
-    return result == 0 ? 0 : -1;
+    return on_directory(folder, fsync);
 }
 
 // Gives file the permissions, owner and group of the regular file like. Returns 0, or -1 when
@@ -82,14 +88,7 @@ int make_file_durable(FILE *file)
 int make_volume_durable(const char *folder)
 {
     // One call for the whole volume, where a call per file would wait for each in turn.
-    int directory = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0)
-        return -1;
-    int result = syncfs(directory);
-    int cause = errno;
-    close(directory);
-    errno = cause;
-    return result == 0 ? 0 : -1;
+    return on_directory(folder, syncfs);
 }
 
 int replacement_target(const char *path)
