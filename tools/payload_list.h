@@ -1,5 +1,6 @@
 // Reading, checking and embedding a payload list: the build-time side of the payload.
 #pragma once
+#include <stdint.h>
 #include <string>
 #include <vector>
 
@@ -18,3 +19,21 @@ std::vector<payload_entry> read_payload_list(const std::string &list_path, std::
 // for_windows picks the object format's read-only section. Returns 0, or -1 with errors filled.
 int write_payload_sources(const std::string &list_path, const std::vector<payload_entry> &entries,
                           const std::string &output_dir, bool for_windows, std::vector<std::string> &errors);
+
+// What builds but would not recognise the folders its vendor means, each as
+// "list:line: warning: text": a recognition file without a "zipcksum:" line; a class the payload
+// carries whose "zipcksum:" line has another pair B; two versions whose "zipcksum:" lines accept
+// the same member with the same size and cksum.
+std::vector<std::string> payload_warnings(const std::string &list_path, const std::vector<payload_entry> &entries);
+
+// One "zipcksum:" line of a recognition file: pair A at index 0, pair B at index 1.
+struct zipcksum_line {
+    std::string archive, member;
+    uint32_t sums[2], sizes[2];
+};
+
+// The well-formed "zipcksum:" lines of a recognition file, in order.
+std::vector<zipcksum_line> zipcksum_lines(const std::vector<unsigned char> &criteria);
+
+// Whether the line passes a member of that cksum and size: each against either pair.
+bool zipcksum_accepts(const zipcksum_line &line, uint32_t sum, uint32_t size);
