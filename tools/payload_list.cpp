@@ -79,7 +79,7 @@ static bool read_file(const std::string &path, std::vector<unsigned char> &bytes
 }
 
 static std::vector<payload_entry> parse_lines(const std::string &list_path, const std::string &text,
-                                              std::vector<std::string> &errors)
+                                              bool read_sources, std::vector<std::string> &errors)
 {
     std::vector<payload_entry> entries;
     std::map<std::string, int> first_line;
@@ -113,7 +113,8 @@ static std::vector<payload_entry> parse_lines(const std::string &list_path, cons
                       std::to_string(first_line[entry.name]);
         if (problem.empty()) {
             entry.source_path = source[0] == '/' ? source : folder + "/" + source;
-            read_file(entry.source_path, entry.bytes, problem);
+            if (read_sources)
+                read_file(entry.source_path, entry.bytes, problem);
         }
         if (!problem.empty()) {
             errors.push_back(where(list_path, line_number) + problem);
@@ -200,9 +201,26 @@ std::vector<payload_entry> read_payload_list(const std::string &list_path, std::
         return {};
     }
     std::vector<payload_entry> entries =
-        parse_lines(list_path, std::string(bytes.begin(), bytes.end()), errors);
+        parse_lines(list_path, std::string(bytes.begin(), bytes.end()), true, errors);
     if (entries.empty() && errors.empty())
         errors.push_back(list_path + ": the list has no entries");
     check_versions(list_path, entries, errors);
     return entries;
+}
+
+std::vector<payload_entry> read_payload_names(const std::string &list_path, std::vector<std::string> &errors)
+{
+    std::vector<unsigned char> bytes;
+    std::string problem;
+    if (!read_file(list_path, bytes, problem)) {
+        errors.push_back(problem);
+        return {};
+    }
+    return parse_lines(list_path, std::string(bytes.begin(), bytes.end()), false, errors);
+}
+
+bool read_entry_source(payload_entry &entry, std::string &problem)
+{
+    entry.bytes.clear();
+    return read_file(entry.source_path, entry.bytes, problem);
 }

@@ -15,6 +15,13 @@ struct payload_entry {
 // Returns the entries in list order; every problem found is added to errors as "list:line: text".
 std::vector<payload_entry> read_payload_list(const std::string &list_path, std::vector<std::string> &errors);
 
+// Reads the list file's lines alone: the entries without their bytes, and no convention checked
+// beyond each line's own. Problems are added to errors as read_payload_list adds them.
+std::vector<payload_entry> read_payload_names(const std::string &list_path, std::vector<std::string> &errors);
+
+// Reads an entry's source file into its bytes. Returns false with the problem when it cannot.
+bool read_entry_source(payload_entry &entry, std::string &problem);
+
 // Writes the tables source, the assembler file that embeds the bytes, and a make depfile.
 // for_windows picks the object format's read-only section. Returns 0, or -1 with errors filled.
 int write_payload_sources(const std::string &list_path, const std::vector<payload_entry> &entries,
