@@ -69,14 +69,13 @@ TEST(folder_start, takes_the_first_recognised_place_when_the_documents_folder_is
     }
 }
 
-TEST(folder_start, lists_each_place_once_with_a_trailing_slash)
+// Every folder of those names, recognised or not: recognising is the page's own test.
+TEST(folder_start, lists_the_home_folder_s_releases_whatever_they_hold)
 {
     temp_folder home;
     use_home(home);
     home.make_dir("arduino-1.8.19");
     home.make_dir("Downloads/arduino-1.0");
-    // A home folder given with a trailing slash names the same places.
-    setenv("HOME", home.path().c_str(), 1);
     std::vector<std::string> expected = {home.path() + "arduino-1.8.19/", home.path() + "Downloads/arduino-1.0/"};
     std::vector<std::string> places = arduino_locations();
     if (!places.empty() && places.back() == "/usr/share/arduino/")

@@ -15,6 +15,9 @@ struct payload_entry {
 // Returns the entries in list order; every problem found is added to errors as "list:line: text".
 std::vector<payload_entry> read_payload_list(const std::string &list_path, std::vector<std::string> &errors);
 
+// The lines of a text split at each LF, without it; a last line without LF counts too.
+std::vector<std::string> text_lines(const std::string &text);
+
 // Reads the list file's lines alone: the entries without their bytes, and no convention checked
 // beyond each line's own. Problems are added to errors as read_payload_list adds them.
 std::vector<payload_entry> read_payload_names(const std::string &list_path, std::vector<std::string> &errors);

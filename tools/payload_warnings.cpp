@@ -40,17 +40,10 @@ static bool parse_zipcksum(const std::string &rest, zipcksum_line &line)
 std::vector<zipcksum_line> zipcksum_lines(const std::vector<unsigned char> &criteria)
 {
     std::vector<zipcksum_line> lines;
-    std::string text(criteria.begin(), criteria.end());
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
+    for (const std::string &line : text_lines(std::string(criteria.begin(), criteria.end()))) {
         zipcksum_line parsed;
         if (line.compare(0, 9, "zipcksum:") == 0 && parse_zipcksum(line.substr(9), parsed))
             lines.push_back(parsed);
-        start = end + 1;
     }
     return lines;
 }
