@@ -1,7 +1,7 @@
 # Compiling a payload list into a program.
 #
-# vantorix_payload(<name> <list file>) makes an object library of the generated tables and
-# bytes; vantorix_executable(<name> PAYLOAD <payload> SOURCES ... LIBRARIES ...) links one
+# vantorix_payload(<name> <list file> [<generated file>...]) makes an object library of the
+# generated tables and bytes, after the generated files that the list names are made; vantorix_executable(<name> PAYLOAD <payload> SOURCES ... LIBRARIES ...) links one
 # program against exactly one payload. Tests use both to carry just the entries they need.
 
 if(CMAKE_CROSSCOMPILING)
@@ -22,7 +22,7 @@ function(vantorix_payload name list)
   add_custom_command(
     OUTPUT ${out}/payload_tables.cpp ${out}/payload_blob.s
     COMMAND vantorix_payload_gen ${list} ${out} ${format}
-    DEPENDS vantorix_payload_gen ${list}
+    DEPENDS vantorix_payload_gen ${list} ${ARGN}
     DEPFILE ${out}/payload.d
     COMMENT "Embedding the payload of ${list}"
     VERBATIM)

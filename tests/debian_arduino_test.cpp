@@ -7,6 +7,7 @@
 
 #include "recognize/recognize.h"
 #include "tests/support/temp_folder.h"
+#include "ui/ui.h"
 
 namespace fs = std::filesystem;
 
@@ -99,4 +100,34 @@ TEST_F(debian_arduino, every_location_of_the_copy_lies_inside_it)
     EXPECT_TRUE(fs::is_regular_file(copy + location_value("ARDUINO_JAR_FILE")));
     EXPECT_TRUE(fs::is_regular_file(copy + location_value("KEYWORDS_SUBDIR") + "keywords.txt"));
     EXPECT_TRUE(fs::is_directory(copy + location_value("EXAMPLES_SUBDIR")));
+}
+
+// The folder page looks at the package's folder last: a release unpacked in the home folder,
+// which the user can write into, comes first.
+TEST_F(debian_arduino, the_folder_page_starts_in_the_package_s_folder_or_a_release_of_the_user_s)
+{
+    struct Case {
+        const char *name;
+        bool copy_in_home;
+        std::string start;
+    };
+    const Case cases[] = {
+        {"only the package", false, debian_folder},
+        {"a copy in the home folder", true, "arduino-1.8.19/"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_folder home;
+        home.make_dir("Documents");
+        setenv("HOME", home.path().c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        std::string start = c.start;
+        if (c.copy_in_home) {
+            start = home.path() + c.start;
+            fs::copy(copy, start, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        }
+        choose_start_folder();
+        EXPECT_EQ(start, browser_dir);
+        EXPECT_EQ(start, arduino_dir);
+    }
 }

@@ -21,12 +21,16 @@
 
 #include "driver/driver.h"
 #include "payload/payload.h"
+#include "recognize/recognize.h"
 #include "tests/support/temp_folder.h"
 #include "ui/ui.h"
 
 // The folder page starts in the documents folder: here an empty home of the test's own,
-// which is no Arduino folder, so the page's Next starts inactive.
+// which is no Arduino folder. The page then looks in the known places, of which only Debian's
+// package lies outside that home: Next starts active exactly when that holds a supported release.
 static temp_folder *empty_home;
+enum { ACTIVE = 1, INACTIVE = 2, HIDDEN = 4 };
+static int folder_next_state;
 
 class main_window_test : public testing::Test {
 protected:
@@ -37,6 +41,7 @@ protected:
         empty_home = new temp_folder;
         setenv("HOME", empty_home->path().c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
+        folder_next_state = detect_version("/usr/share/arduino/") ? ACTIVE : INACTIVE;
         build_main_window();
     }
 
@@ -47,7 +52,6 @@ protected:
     }
 };
 
-enum { ACTIVE = 1, INACTIVE = 2, HIDDEN = 4 };
 static const int MEASURED = -1;  // a make_label box: sized by its text, see label_rows
 
 struct widget_row {
@@ -142,7 +146,7 @@ static std::vector<widget_row> expected_widgets()
         {&folder_page, 7, BOX, 4, 312, 492, 2, NULL, ACTIVE, NULL},
         {&folder_page, 8, BUTTON, 160, 323, 90, 26, "Back", ACTIVE, back_callback},
         {&folder_page, 9, BUTTON, 390, 323, 90, 26, "Cancel", ACTIVE, exit_callback},
-        {&folder_page, 10, BUTTON, 260, 323, 90, 26, "Next", INACTIVE, next_callback},
+        {&folder_page, 10, BUTTON, 260, 323, 90, 26, "Next", folder_next_state, next_callback},
 
         {&libraries_page, 5, &typeid(Fl_Check_Browser), 16, 100, 200, 180, NULL, ACTIVE, library_browser_callback},
         {&libraries_page, 6, &typeid(Fl_Round_Button), 36, 74, 70, 16, "All", ACTIVE, libraries_all_callback},

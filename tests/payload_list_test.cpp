@@ -136,3 +136,69 @@ TEST_F(payload_list, generator_stops_with_the_message_and_writes_nothing)
     struct stat status_of;
     EXPECT_NE(0, stat((folder + "/payload_tables.cpp").c_str(), &status_of));
 }
+
+// A class file of the payload and a recognition line that names it, with its real pair or another.
+static const std::string base_class = "processing/app/Base.class";
+
+TEST_F(payload_list, warns_of_recognition_files_that_would_fail_their_vendor)
+{
+    // a.txt is "alpha": 5 bytes, cksum 328085594.
+    struct Case {
+        const char *defect;
+        std::string beta_criteria, gamma_criteria;  // of versions "1.0" and "2.0"
+        bool carries_class;                         // "1.0/WINDOWS/processing/app/Base.class" from a.txt
+        std::string warning;                        // after "<list>:", "" for none
+    };
+    const Case cases[] = {
+        {"none", "zipcksum:lib/pde.jar 1 2 328085594 5 " + base_class + "\n",
+         "zipcksum:lib/pde.jar 7 8 9 10 " + base_class, true, ""},
+        {"no zipcksum line", "file:lib/pde.jar\n# zipcksum:lib/pde.jar 1 2 3 4 x\n",
+         "zipcksum:lib/pde.jar 7 8 9 10 " + base_class, false,
+         "1: warning: the recognition file of \"1.0\" has no \"zipcksum:\" line: any folder with its files and "
+         "directories passes"},
+        {"pair B not the class", "zipcksum:lib/pde.jar 1 2 328085594 6 " + base_class + "\n",
+         "zipcksum:lib/pde.jar 7 8 9 10 " + base_class, true,
+         "1: warning: the \"zipcksum:\" line of \"1.0\" for \"" + base_class +
+             "\" has pair B cksum 328085594 and size 6, but the payload's class on line 3 has cksum 328085594 "
+             "and size 5: the folder would no longer be recognised after an install"},
+        {"both accept one class", "zipcksum:lib/pde.jar 1 2 3 4 " + base_class + "\n",
+         "zipcksum:lib/pde.jar  7 8  3   2 " + base_class, false,
+         "4: warning: the \"zipcksum:\" lines of \"1.0\" (line 1) and \"2.0\" both accept \"" + base_class +
+             "\" with cksum 3 and size 2: \"1.0\", tried first, would take the folders of \"2.0\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.defect);
+        write("beta.txt", c.beta_criteria);
+        write("gamma.txt", c.gamma_criteria);
+        write("payload.list", "1.0/WINDOWS/directory_criteria.txt\tbeta.txt\n1.0/WINDOWS/locations.txt\ta.txt\n" +
+                                  std::string(c.carries_class ? "1.0/WINDOWS/" + base_class + "\ta.txt\n" : "# none\n") +
+                                  "2.0/WINDOWS/directory_criteria.txt\tgamma.txt\n2.0/WINDOWS/locations.txt\ta.txt\n");
+        std::vector<std::string> errors;
+        std::vector<payload_entry> entries = read_payload_list(list_path(), errors);
+        ASSERT_TRUE(errors.empty());
+        std::vector<std::string> warnings = payload_warnings(list_path(), entries);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(warnings.empty()) << warnings[0];
+        } else {
+            ASSERT_EQ(1u, warnings.size());
+            EXPECT_EQ(list_path() + ":" + c.warning, warnings[0]);
+        }
+    }
+}
+
+TEST_F(payload_list, generator_builds_a_payload_it_warns_of)
+{
+    write("payload.list", version_0022);
+    std::string command = std::string(VANTORIX_BIN_DIR) + "/vantorix_payload_gen '" + list_path() + "' '" +
+                          folder + "' 2>'" + folder + "/stderr'";
+    EXPECT_EQ(0, system(command.c_str()));
+    FILE *file = fopen((folder + "/stderr").c_str(), "r");
+    char line[512] = "";
+    ASSERT_NE(nullptr, fgets(line, sizeof line, file));
+    fclose(file);
+    EXPECT_EQ(list_path() + ":1: warning: the recognition file of \"0022\" has no \"zipcksum:\" line: any folder "
+                            "with its files and directories passes\n",
+              line);
+    struct stat status_of;
+    EXPECT_EQ(0, stat((folder + "/payload_tables.cpp").c_str(), &status_of));
+}

@@ -3,7 +3,8 @@
 # from the welcome page to Done, into a copy of Debian's Arduino 1.8.19, with an empty INF store.
 # Then the files it left are checked against the payload that vantorix_cli, built with the same
 # payload, lists.
-# On Linux the copy is the user's documents folder itself and the INF store our layer's. The
+# On Linux the copy is unpacked in the home folder beside a plain documents folder, and the INF
+# store is our layer's. The
 # Windows build runs under Wine (emulator given): the copy, named beyond ASCII, is entered from
 # the documents folder by a double click, and the store is Wine's.
 # Usage: wizard_end_to_end_test.sh <screenshot dir> <vantorix_xwindow> <pictures dir> <copy-arduino>
@@ -41,11 +42,11 @@ if on_windows; then
 else
     export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config
     export TMPDIR=$root/tmp VANTORIX_SETUP_STORE=$root/store
-    arduino=$HOME/Documents/arduino-1.8.19
+    # Unpacked in the home folder, where the folder page looks once the plain documents folder
+    # is no Arduino folder.
+    arduino=$HOME/arduino-1.8.19
     arduino_path=$arduino/
-    mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR" "$VANTORIX_SETUP_STORE"
-    # The folder page starts in the documents folder: here the Arduino copy itself.
-    echo 'XDG_DOCUMENTS_DIR="$HOME/Documents/arduino-1.8.19"' >"$XDG_CONFIG_HOME/user-dirs.dirs"
+    mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR" "$VANTORIX_SETUP_STORE" "$HOME/Documents/letters"
     payload=$("$cli" list) || { echo "FAIL: vantorix_cli list"; exit 1; }
 fi
 "$copy_arduino" /usr/share/arduino "$arduino" || { echo "FAIL: could not copy the Arduino folder"; exit 1; }
@@ -132,7 +133,7 @@ if on_windows; then
     wait_for 20 next_active || give_up "Next is not active on the Arduino copy"
     shot_of_page 3-folder 3-folder-start || give_up "no screenshot of the folder page on the copy"
 else
-    # The documents folder is the Arduino copy: Next is usable at once.
+    # The page starts in the copy it found: Next is usable at once.
     wait_for 20 next_active || give_up "Next is not active on the folder page"
     shot_of_page 3-folder 2-driver || give_up "no screenshot of the folder page"
 fi

@@ -20,8 +20,11 @@ int main(int argc, char **argv)
     }
     std::vector<std::string> errors;
     std::vector<payload_entry> entries = read_payload_list(absolute, errors);
-    if (errors.empty())
+    if (errors.empty()) {
+        for (const std::string &warning : payload_warnings(absolute, entries))
+            fprintf(stderr, "%s\n", warning.c_str());
         write_payload_sources(absolute, entries, argv[2], for_windows, errors);
+    }
     for (const std::string &error : errors)
         fprintf(stderr, "%s\n", error.c_str());
     return errors.empty() ? 0 : 1;

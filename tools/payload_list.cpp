@@ -14,6 +14,20 @@
 
 static const char criteria_marker[] = "/WINDOWS/directory_criteria.txt";
 
+std::vector<std::string> text_lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 static std::string where(const std::string &list_path, int line)
 {
     return list_path + ":" + std::to_string(line) + ": ";
@@ -79,19 +93,13 @@ static bool read_file(const std::string &path, std::vector<unsigned char> &bytes
 }
 
 static std::vector<payload_entry> parse_lines(const std::string &list_path, const std::string &text,
-                                              std::vector<std::string> &errors)
+                                              bool read_sources, std::vector<std::string> &errors)
 {
     std::vector<payload_entry> entries;
     std::map<std::string, int> first_line;
     std::string folder = folder_of(list_path);
     int line_number = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
+    for (const std::string &line : text_lines(text)) {
         line_number++;
         if (line.empty() || line[0] == '#' || is_blank(line))
             continue;
@@ -113,7 +121,8 @@ static std::vector<payload_entry> parse_lines(const std::string &list_path, cons
                       std::to_string(first_line[entry.name]);
         if (problem.empty()) {
             entry.source_path = source[0] == '/' ? source : folder + "/" + source;
-            read_file(entry.source_path, entry.bytes, problem);
+            if (read_sources)
+                read_file(entry.source_path, entry.bytes, problem);
         }
         if (!problem.empty()) {
             errors.push_back(where(list_path, line_number) + problem);
@@ -191,7 +200,8 @@ static void check_versions(const std::string &list_path, const std::vector<paylo
     }
 }
 
-std::vector<payload_entry> read_payload_list(const std::string &list_path, std::vector<std::string> &errors)
+static std::vector<payload_entry> parse_list_file(const std::string &list_path, bool read_sources,
+                                                  std::vector<std::string> &errors)
 {
     std::vector<unsigned char> bytes;
     std::string problem;
@@ -199,10 +209,25 @@ std::vector<payload_entry> read_payload_list(const std::string &list_path, std::
         errors.push_back(problem);
         return {};
     }
-    std::vector<payload_entry> entries =
-        parse_lines(list_path, std::string(bytes.begin(), bytes.end()), errors);
+    return parse_lines(list_path, std::string(bytes.begin(), bytes.end()), read_sources, errors);
+}
+
+std::vector<payload_entry> read_payload_list(const std::string &list_path, std::vector<std::string> &errors)
+{
+    std::vector<payload_entry> entries = parse_list_file(list_path, true, errors);
     if (entries.empty() && errors.empty())
         errors.push_back(list_path + ": the list has no entries");
     check_versions(list_path, entries, errors);
     return entries;
+}
+
+std::vector<payload_entry> read_payload_names(const std::string &list_path, std::vector<std::string> &errors)
+{
+    return parse_list_file(list_path, false, errors);
+}
+
+bool read_entry_source(payload_entry &entry, std::string &problem)
+{
+    entry.bytes.clear();
+    return read_file(entry.source_path, entry.bytes, problem);
 }

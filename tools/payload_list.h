@@ -1,5 +1,6 @@
 // Reading, checking and embedding a payload list: the build-time side of the payload.
 #pragma once
+#include <stdint.h>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,35 @@ struct payload_entry {
 // Returns the entries in list order; every problem found is added to errors as "list:line: text".
 std::vector<payload_entry> read_payload_list(const std::string &list_path, std::vector<std::string> &errors);
 
+// The lines of a text split at each LF, without it; a last line without LF counts too.
+std::vector<std::string> text_lines(const std::string &text);
+
+// Reads the list file's lines alone: the entries without their bytes, and no convention checked
+// beyond each line's own. Problems are added to errors as read_payload_list adds them.
+std::vector<payload_entry> read_payload_names(const std::string &list_path, std::vector<std::string> &errors);
+
+// Reads an entry's source file into its bytes. Returns false with the problem when it cannot.
+bool read_entry_source(payload_entry &entry, std::string &problem);
+
 // Writes the tables source, the assembler file that embeds the bytes, and a make depfile.
 // for_windows picks the object format's read-only section. Returns 0, or -1 with errors filled.
 int write_payload_sources(const std::string &list_path, const std::vector<payload_entry> &entries,
                           const std::string &output_dir, bool for_windows, std::vector<std::string> &errors);
+
+// What builds but would not recognise the folders its vendor means, each as
+// "list:line: warning: text": a recognition file without a "zipcksum:" line; a class the payload
+// carries whose "zipcksum:" line has another pair B; two versions whose "zipcksum:" lines accept
+// the same member with the same size and cksum.
+std::vector<std::string> payload_warnings(const std::string &list_path, const std::vector<payload_entry> &entries);
+
+// One "zipcksum:" line of a recognition file: pair A at index 0, pair B at index 1.
+struct zipcksum_line {
+    std::string archive, member;
+    uint32_t sums[2], sizes[2];
+};
+
+// The well-formed "zipcksum:" lines of a recognition file, in order.
+std::vector<zipcksum_line> zipcksum_lines(const std::vector<unsigned char> &criteria);
+
+// Whether the line passes a member of that cksum and size: each against either pair.
+bool zipcksum_accepts(const zipcksum_line &line, uint32_t sum, uint32_t size);

@@ -6,6 +6,7 @@
 #include <FL/Fl_File_Browser.H>
 #include <FL/filename.H>
 
+#include "platform/arduino_locations.h"
 #include "platform/documents_folder.h"
 #include "platform/path_encoding.h"
 #include "recognize/recognize.h"
@@ -36,9 +37,23 @@ const char *default_folder()
     return folder;
 }
 
-void start_in_default_folder()
+static bool is_recognised(const char *path)
+{
+    char folder[FOLDER_PATH_SIZE];
+    return path_for_engine(path, folder, sizeof folder) == 0 && detect_version(folder);
+}
+
+void choose_start_folder()
 {
     copy_limited(browser_dir, sizeof browser_dir, default_folder());
+    // Few users keep the Arduino software in their documents folder: the places it is usually
+    // installed in are looked at before the user has to search the drives for it.
+    if (!is_recognised(browser_dir))
+        for (const std::string &place : arduino_locations())
+            if (place.size() <= (size_t)path_limit && is_recognised(place.c_str())) {
+                copy_limited(browser_dir, sizeof browser_dir, place.c_str());
+                break;
+            }
     copy_limited(arduino_dir, sizeof arduino_dir, browser_dir);
 }
 
@@ -126,8 +141,7 @@ void list_browser_dir()
 
 void test_arduino_dir()
 {
-    char folder[FOLDER_PATH_SIZE];
-    if (path_for_engine(arduino_dir, folder, sizeof folder) == 0 && detect_version(folder))
+    if (is_recognised(arduino_dir))
         folder_next_button->activate();
     else
         folder_next_button->deactivate();

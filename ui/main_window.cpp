@@ -148,7 +148,7 @@ static void build_folder_page()
 {
     folder_page = begin_page();
     page_header("Select Arduino Folder", "Choose Arduino location to install Vantorix");
-    start_in_default_folder();
+    choose_start_folder();
     path_choice = new Fl_Choice(32, 75, 436, 30);
     fill_path_choice();
     folder_browser = new Fl_File_Browser(32, 112, 436, 186);
@@ -160,7 +160,7 @@ static void build_folder_page()
     footer_button(back_x, "Back", back_callback);
     footer_button(cancel_x, "Cancel", exit_callback);
     folder_next_button = footer_button(next_x, "Next", next_callback);
-    // The documents folder itself may be the Arduino folder: then Next is usable at once.
+    // The start folder may be an Arduino folder: then Next is usable at once.
     test_arduino_dir();
     folder_page->end();
 }

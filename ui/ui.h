@@ -67,8 +67,9 @@ Fl_Box *make_label(int x, int y, Fl_Font font, int size, int centred, const char
 // trailing "/", or the platform's fallback when there is none.
 const char *default_folder();
 
-// browser_dir becomes default_folder(), and arduino_dir browser_dir.
-void start_in_default_folder();
+// browser_dir becomes default_folder(), or when that is no recognised Arduino folder, the first
+// of arduino_locations() that is; arduino_dir becomes browser_dir.
+void choose_start_folder();
 
 // Cuts the last folder off a path: "C:/a/b/" gives "C:/a/", "C:/" gives "".
 void parent_dir(char *path);

@@ -1,0 +1,122 @@
+// What builds but would not recognise the folders its vendor means: the generator's warnings.
+#include <stdlib.h>
+#include <string.h>
+
+#include "recognize/recognize.h"
+#include "tools/payload_list.h"
+
+static const char criteria_marker[] = "/WINDOWS/directory_criteria.txt";
+
+// The fields after "zipcksum:" as recognition reads them: the archive up to the first space,
+// then four numbers and the member, separated by runs of spaces.
+static bool parse_zipcksum(const std::string &rest, zipcksum_line &line)
+{
+    size_t at = rest.find(' ');
+    if (at == std::string::npos || at == 0)
+        return false;
+    line.archive = rest.substr(0, at);
+    unsigned long numbers[4];
+    for (unsigned long &number : numbers) {
+        at = rest.find_first_not_of(' ', at);
+        if (at == std::string::npos || rest[at] < '0' || rest[at] > '9')
+            return false;
+        char *end;
+        number = strtoul(rest.c_str() + at, &end, 10);
+        at = (size_t)(end - rest.c_str());
+        if (number > 0xFFFFFFFFul || at >= rest.size() || rest[at] != ' ')
+            return false;
+    }
+    at = rest.find_first_not_of(' ', at);
+    if (at == std::string::npos)
+        return false;
+    line.member = rest.substr(at);
+    line.sums[0] = (uint32_t)numbers[0];
+    line.sizes[0] = (uint32_t)numbers[1];
+    line.sums[1] = (uint32_t)numbers[2];
+    line.sizes[1] = (uint32_t)numbers[3];
+    return true;
+}
+
+std::vector<zipcksum_line> zipcksum_lines(const std::vector<unsigned char> &criteria)
+{
+    std::vector<zipcksum_line> lines;
+    for (const std::string &line : text_lines(std::string(criteria.begin(), criteria.end()))) {
+        zipcksum_line parsed;
+        if (line.compare(0, 9, "zipcksum:") == 0 && parse_zipcksum(line.substr(9), parsed))
+            lines.push_back(parsed);
+    }
+    return lines;
+}
+
+bool zipcksum_accepts(const zipcksum_line &line, uint32_t sum, uint32_t size)
+{
+    return (sum == line.sums[0] || sum == line.sums[1]) && (size == line.sizes[0] || size == line.sizes[1]);
+}
+
+static uint32_t cksum_of(const std::vector<unsigned char> &bytes)
+{
+    return cksum_final(cksum_add(0, bytes.data(), bytes.size()), (uint32_t)bytes.size());
+}
+
+struct version_criteria {
+    std::string version;
+    const payload_entry *entry;
+    std::vector<zipcksum_line> lines;
+};
+
+static std::string at_line(const std::string &list_path, int line)
+{
+    return list_path + ":" + std::to_string(line) + ": warning: ";
+}
+
+static std::string pair_text(uint32_t sum, uint32_t size)
+{
+    return "cksum " + std::to_string(sum) + " and size " + std::to_string(size);
+}
+
+std::vector<std::string> payload_warnings(const std::string &list_path, const std::vector<payload_entry> &entries)
+{
+    std::vector<version_criteria> versions;
+    for (const payload_entry &entry : entries) {
+        size_t marker = entry.name.find(criteria_marker);
+        if (marker != std::string::npos)
+            versions.push_back({entry.name.substr(0, marker), &entry, zipcksum_lines(entry.bytes)});
+    }
+
+    std::vector<std::string> warnings;
+    for (const version_criteria &v : versions) {
+        std::string at = at_line(list_path, v.entry->line);
+        if (v.lines.empty())
+            warnings.push_back(at + "the recognition file of \"" + v.version +
+                               "\" has no \"zipcksum:\" line: any folder with its files and directories passes");
+        for (const zipcksum_line &line : v.lines)
+            for (const payload_entry &entry : entries)
+                if (entry.name == v.version + "/WINDOWS/" + line.member) {
+                    uint32_t sum = cksum_of(entry.bytes), size = (uint32_t)entry.bytes.size();
+                    if (sum != line.sums[1] || size != line.sizes[1])
+                        warnings.push_back(at + "the \"zipcksum:\" line of \"" + v.version + "\" for \"" + line.member +
+                                           "\" has pair B " + pair_text(line.sums[1], line.sizes[1]) +
+                                           ", but the payload's class on line " + std::to_string(entry.line) +
+                                           " has " + pair_text(sum, size) +
+                                           ": the folder would no longer be recognised after an install");
+                }
+    }
+    for (size_t earlier = 0; earlier < versions.size(); earlier++)
+        for (size_t later = earlier + 1; later < versions.size(); later++)
+            for (const zipcksum_line &first : versions[earlier].lines)
+                for (const zipcksum_line &second : versions[later].lines) {
+                    if (first.member != second.member || first.archive != second.archive)
+                        continue;
+                    for (int pair = 0; pair < 2; pair++)
+                        if (zipcksum_accepts(first, second.sums[pair], second.sizes[pair])) {
+                            warnings.push_back(
+                                at_line(list_path, versions[later].entry->line) + "the \"zipcksum:\" lines of \"" +
+                                versions[earlier].version + "\" (line " + std::to_string(versions[earlier].entry->line) +
+                                ") and \"" + versions[later].version + "\" both accept \"" + second.member + "\" with " +
+                                pair_text(second.sums[pair], second.sizes[pair]) + ": \"" + versions[earlier].version +
+                                "\", tried first, would take the folders of \"" + versions[later].version + "\"");
+                            break;
+                        }
+                }
+    return warnings;
+}
