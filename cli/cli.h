@@ -16,5 +16,11 @@ int folder_argument(const char *text, char folder[260]);
 // "not a supported Arduino folder" on stderr.
 int recognise_folder(const char *folder);
 
+// Stages the payload's INFs. Returns 0 when there are some, 1 after a message when the payload
+// has INFs but none could be written, -1 after a message when the payload has none.
+int stage_payload_infs();
+// "driver remove [--force]": removes the store's copies of the payload's INFs.
+int driver_remove(bool force);
+
 // Prints the one-line usage to stderr; returns the exit status for a wrong command line.
 int usage();

@@ -1,4 +1,5 @@
-// "driver status" and "driver install": the driver page's check, and its Next, without the window.
+// "driver status", "driver install" and "driver remove": the driver page's check and its Next
+// without the window, and undoing the install.
 #include <stdio.h>
 #include <string.h>
 
@@ -8,25 +9,16 @@
 #include "payload/payload.h"
 #include "platform/native_window.h"
 #include "platform/setup_api.h"
+#include "platform/windows_version.h"
 
 // No window here: the system's dialogs get no parent.
 native_window main_window_handle;
 
-static bool payload_has_inf()
-{
-    for (int i = 0; i < PAYLOAD_COUNT; i++)
-        if (has_suffix(payload_name[i], ".inf"))
-            return true;
-    return false;
-}
-
-// Stages the payload's INFs. Returns 0 when there are some, 1 after a message when the payload
-// has INFs but none could be written, -1 when the payload has none.
-static int stage()
+int stage_payload_infs()
 {
     if (stage_driver_infs() != 0)
         return 0;
-    if (!payload_has_inf()) {
+    if (!payload_has_infs()) {
         printf("the payload holds no INF\n");
         return -1;
     }
@@ -103,31 +95,97 @@ static void print_devices(const char *inf)
     SetupCloseInfFile(handle);
 }
 
+// What the driver page would show, as one line for people and scripts.
+static const char *outcome_name(driver_outcome outcome)
+{
+    switch (outcome) {
+    case DRIVER_IN_WINDOWS:
+        return "Windows includes the driver";
+    case DRIVER_NEEDS_64_BIT:
+        return "run the 64-bit installer";
+    case DRIVER_NOT_CHECKED:
+        return "could not be checked";
+    case DRIVER_INSTALLED:
+        return "installed";
+    case DRIVER_NEEDS_INSTALLING:
+        break;
+    }
+    return is_admin() ? "needs installing, administrator" : "needs installing, not administrator";
+}
+
+static void print_windows_version()
+{
+    windows_version version = running_windows_version();
+    printf("Windows %u.%u%s\n", version.major, version.minor,
+           version.wow64 ? ", a 32-bit program on 64-bit Windows" : "");
+}
+
 static int driver_status()
 {
-    int staged = stage();
-    if (staged != 0)
-        return staged < 0 ? 0 : 1;
-    int missing = count_missing_infs();
-    for (int i = 0; i < staged_inf_count; i++) {
+    print_windows_version();
+    driver_outcome outcome = check_driver();
+    // Where the page checks nothing, the INFs are still worth knowing about.
+    int staged = outcome == DRIVER_NOT_CHECKED ? 1 : stage_payload_infs();
+    if (staged == 0 && (outcome == DRIVER_IN_WINDOWS || outcome == DRIVER_NEEDS_64_BIT))
+        count_missing_infs();
+    if (outcome == DRIVER_NOT_CHECKED)
+        fprintf(stderr, "no INF could be staged in the temporary directory: %s\n", error_text);
+    for (int i = 0; staged == 0 && i < staged_inf_count; i++) {
         printf("%s: %s\n", staged_inf_path[i], staged_inf_installed[i] ? "installed" : "not installed");
         print_devices(staged_inf_path[i]);
     }
-    return fflush(stdout) == 0 && missing == 0 ? 0 : 1;
+    printf("driver page: %s\n", outcome_name(outcome));
+    bool nothing_to_do = outcome == DRIVER_INSTALLED || outcome == DRIVER_IN_WINDOWS;
+    return fflush(stdout) == 0 && nothing_to_do ? 0 : 1;
+}
+
+// Updating devices reads the whole device list; one that cannot be read would leave the devices
+// as they were in silence.
+static int check_device_list()
+{
+    HDEVINFO devices = SetupDiGetClassDevsA(NULL, NULL, NULL, DIGCF_ALLCLASSES);
+    if (devices != INVALID_HANDLE_VALUE) {
+        SetupDiDestroyDeviceInfoList(devices);
+        return 0;
+    }
+    DWORD code = GetLastError();
+    fprintf(stderr, "Driver Installation Failed.\nThe devices cannot be listed.\nWindows error: %08X = \"%s\"\n",
+            (unsigned)code, system_error_text(code));
+    return -1;
 }
 
 static int driver_install()
 {
-    int staged = stage();
+    driver_outcome outcome = check_driver();
+    if (outcome == DRIVER_IN_WINDOWS) {
+        printf("nothing to install: Windows 10 and later include the USB serial driver\n");
+        return fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (outcome == DRIVER_NEEDS_64_BIT) {
+        fprintf(stderr, "this 32-bit program cannot update devices on 64-bit Windows: run the 64-bit vantorix_cli\n");
+        return 1;
+    }
+    int staged = outcome == DRIVER_NOT_CHECKED ? 1 : stage_payload_infs();
+    if (outcome == DRIVER_NOT_CHECKED)
+        fprintf(stderr, "no INF could be staged in the temporary directory: %s\n", error_text);
     if (staged != 0)
         return staged < 0 ? 0 : 1;
-    count_missing_infs();
+    if (check_device_list() != 0)
+        return 1;
+    // An INF already in the store may be one that an interrupted install put there before it
+    // updated the devices: its devices are updated again.
+    int installed_before[256];
+    for (int i = 0; i < staged_inf_count; i++)
+        installed_before[i] = staged_inf_installed[i];
     if (install_missing_infs() != 0) {
         fprintf(stderr, "%s\n", error_text);
         return 1;
     }
-    for (int i = 0; i < staged_inf_count; i++)
+    for (int i = 0; i < staged_inf_count; i++) {
+        if (installed_before[i])
+            update_devices_from_inf(staged_inf_path[i]);
         printf("%s: installed\n", staged_inf_path[i]);
+    }
     return fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -137,5 +195,9 @@ int driver_command(int argc, char **argv)
         return driver_status();
     if (argc == 1 && strcmp(argv[0], "install") == 0)
         return driver_install();
+    if (argc == 1 && strcmp(argv[0], "remove") == 0)
+        return driver_remove(false);
+    if (argc == 2 && strcmp(argv[0], "remove") == 0 && strcmp(argv[1], "--force") == 0)
+        return driver_remove(true);
     return usage();
 }

@@ -16,7 +16,7 @@ int count_missing_infs()
     return missing;
 }
 
-int inf_is_installed(const char *path)
+int for_each_installed_copy(const char *path, bool (*found)(const char *name, void *data), void *data)
 {
     char staged[8192];
     int staged_length = inf_version_text(path, staged, sizeof staged);
@@ -30,18 +30,29 @@ int inf_is_installed(const char *path)
     char *list = (char *)calloc((size_t)size + 1, 1);
     if (list == NULL)
         return 0;
-    int found = 0;
+    int copies = 0;
     if (SetupGetInfFileListA(NULL, INF_STYLE_WIN4, list, size, NULL)) {
         char installed[8192];
         for (const char *name = list; *name != '\0'; name += strlen(name) + 1) {
             // The bare name, as listed: the setup services open it from their own store.
             int length = inf_version_text(name, installed, sizeof installed);
-            if (length == staged_length && memcmp(installed, staged, (size_t)length) == 0) {
-                found = 1;
+            if (length != staged_length || memcmp(installed, staged, (size_t)length) != 0)
+                continue;
+            copies++;
+            if (!found(name, data))
                 break;
-            }
         }
     }
     free(list);
-    return found;
+    return copies;
+}
+
+static bool stop_at_first(const char *, void *)
+{
+    return false;
+}
+
+int inf_is_installed(const char *path)
+{
+    return for_each_installed_copy(path, stop_at_first, NULL) > 0 ? 1 : 0;
 }

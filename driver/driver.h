@@ -18,6 +18,9 @@ int stage_driver_infs();
 int count_missing_infs();
 // 1 when Windows holds an INF whose [Version] text equals that of the INF at path.
 int inf_is_installed(const char *path);
+// Calls found with the store's name of each INF that Windows holds with the same [Version] text
+// as the INF at path, until found returns false; returns how many it found.
+int for_each_installed_copy(const char *path, bool (*found)(const char *name, void *data), void *data);
 // The [Version] lines' texts joined, into out; returns its length (0 when there is none).
 int inf_version_text(const char *inf, char *out, int size);
 
@@ -30,6 +33,21 @@ int update_devices_from_inf(const char *inf);
 int update_devices_for_id(const char *inf, const char *hardware_id);
 // True when some string of the REG_MULTI_SZ list equals text, ASCII case ignored.
 bool multi_sz_contains(const char *list, const char *text);
+// The system's text for a failure code, in a static buffer; empty when it has none.
+const char *system_error_text(unsigned long code);
+// True when the payload holds an INF to stage.
+bool payload_has_infs();
+
+// What the driver page's first check finds.
+enum driver_outcome {
+    DRIVER_IN_WINDOWS,        // Windows 10 and later bind the device to their own driver
+    DRIVER_NEEDS_64_BIT,      // a 32-bit program on 64-bit Windows may not re-point devices
+    DRIVER_NOT_CHECKED,       // no INF could be staged; the reason is in error_text
+    DRIVER_INSTALLED,         // every staged INF is installed
+    DRIVER_NEEDS_INSTALLING,  // some staged INF is not
+};
+// Asks the system's version first, then stages and checks the INFs when that version needs them.
+driver_outcome check_driver();
 
 // The driver page's controller.
 extern int driver_check_ran, driver_done;

@@ -10,6 +10,9 @@
 
 int driver_check_ran, driver_done;
 
+// What the first check found, which later arrivals show again.
+static driver_outcome checked_outcome;
+
 static const char installed_text[] = "USB Serial driver is installed.";
 
 static const char administrator_text[] =
@@ -23,6 +26,18 @@ static const char not_administrator_text[] =
     "You must run this installer with Administrator access.  "
     "On Windows 7 or Vista, right click on this program and choose \"Run as administrator\".  "
     "On XP, right click and \"Run as...\" and select Administrator.";
+
+static const char in_windows_text[] =
+    "Windows includes the USB Serial driver.\n\n"
+    "Nothing needs to be installed: just click \"Next\".";
+
+static const char needs_64_bit_text[] =
+    "This 32-bit installer cannot install the USB Serial driver on 64-bit Windows.\n\n"
+    "Please run the 64-bit installer instead, or click \"Skip Driver Install\" to go on without the driver.";
+
+// Followed by the reason.
+static const char not_checked_text[] = "The USB Serial driver could not be checked:\n\n%s\n\n"
+                                       "Click \"Skip Driver Install\" to go on without it.";
 
 // FLTK repaints a widget whose label changes only when asked to, and the page is on screen.
 // An error names the staged INF, in the user's temporary folder.
@@ -70,7 +85,59 @@ static void show_installed()
     driver_next_button->callback(next_callback);
 }
 
+// Nothing to install: Next goes on.
+static void show_in_windows()
+{
+    driver_message_box->align(FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+    show_message(in_windows_text);
+    driver_next_button->activate();
+    activate_back_and_cancel();
+    driver_skip_button->hide();
+    driver_update_button->hide();
+    driver_next_button->callback(next_callback);
+}
+
+// Nothing this program can install: only Skip goes on, as for a user who is no administrator.
+static void show_cannot_install(const char *text)
+{
+    driver_skip_button->show();
+    driver_skip_button->activate();
+    driver_update_button->hide();
+    show_message(text);
+    driver_next_button->deactivate();
+    activate_back_and_cancel();
+}
+
+static void show_not_checked()
+{
+    char text[2048];
+    snprintf(text, sizeof text, not_checked_text, error_text);
+    show_cannot_install(text);
+}
+
+static void show_outcome(driver_outcome outcome)
+{
+    switch (outcome) {
+    case DRIVER_IN_WINDOWS:
+        show_in_windows();
+        break;
+    case DRIVER_NEEDS_64_BIT:
+        show_cannot_install(needs_64_bit_text);
+        break;
+    case DRIVER_NOT_CHECKED:
+        show_not_checked();
+        break;
+    case DRIVER_INSTALLED:
+        show_installed();
+        break;
+    case DRIVER_NEEDS_INSTALLING:
+        show_needs_installing();
+        break;
+    }
+}
+
 // Staging and checking may take minutes on Windows: they run once per run, on the first arrival.
+// A check that could stage nothing has not run: the next arrival tries again.
 void driver_check(void *)
 {
     if (driver_done) {
@@ -78,18 +145,17 @@ void driver_check(void *)
         return;
     }
     if (driver_check_ran) {
-        show_needs_installing();
+        show_outcome(checked_outcome);
         return;
     }
-    stage_driver_infs();
-    int missing = count_missing_infs();
-    driver_check_ran = 1;
-    if (missing == 0) {
-        driver_done = 1;
-        show_installed();
-    } else {
-        show_needs_installing();
+    driver_outcome outcome = check_driver();
+    if (outcome != DRIVER_NOT_CHECKED) {
+        driver_check_ran = 1;
+        checked_outcome = outcome;
     }
+    if (outcome == DRIVER_INSTALLED)
+        driver_done = 1;
+    show_outcome(outcome);
 }
 
 void skip_driver_callback(Fl_Widget *, void *)

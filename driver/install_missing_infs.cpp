@@ -12,17 +12,11 @@ int install_missing_infs()
             continue;
         if (!SetupCopyOEMInfA(staged_inf_path[i], NULL, SPOST_NONE, 0, NULL, 0, NULL, NULL)) {
             DWORD code = GetLastError();
-            // Without IGNORE_INSERTS a system text with "%1" in it would read arguments that
-            // were never passed.
-            char system_text[800];
-            if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, code, 0, system_text,
-                               sizeof system_text, NULL) == 0)
-                system_text[0] = '\0';
             char message[2048];
             snprintf(message, sizeof message,
                      "Driver Installation Failed.\nAn error occurred while installing an INF file:\n%s\n"
                      "Windows error: %08X = \"%s\"",
-                     staged_inf_path[i], (unsigned)code, system_text);
+                     staged_inf_path[i], (unsigned)code, system_error_text(code));
             set_error("%s", message);
             return -1;
         }

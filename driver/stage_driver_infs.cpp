@@ -14,15 +14,19 @@ char *staged_inf_path[256];
 int staged_inf_installed[256];
 
 // The temporary directory text, ending in its separator ("\\" on Windows, "/" elsewhere), or
-// the platform's fallback; false when there is neither.
+// the platform's fallback; false after a message when there is neither.
 static bool temp_dir_text(char (&text)[1024])
 {
     DWORD length = GetTempPathA(sizeof text, text);
     // A text that does not fit is not written: the call then gives the size it would need.
     if (length != 0 && length < sizeof text)
         return true;
-    if (temp_path_fallback == NULL)
+    if (temp_path_fallback == NULL) {
+        DWORD code = GetLastError();
+        set_error("There is no temporary folder to write the driver's INF into.\nWindows error: %08X = \"%s\"",
+                  (unsigned)code, system_error_text(code));
         return false;
+    }
     snprintf(text, sizeof text, "%s", temp_path_fallback);
     return true;
 }

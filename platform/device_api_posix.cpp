@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/setup_layer_posix.h"
+#include "platform/windows_version.h"
 
 namespace {
 
@@ -20,10 +21,20 @@ struct device_record {
 };
 
 // One line of the list file as it stands, and the device it describes when it is well formed.
+// A device's line is written anew; every other line goes back byte for byte, its ending too.
 struct list_line {
-    std::string text;
+    std::string text;    // without its ending
+    std::string ending;  // "\n", "\r\n", or what the last line has instead
     bool is_device;
     device_record device;
+};
+
+const DWORD driver_key_magic = 0x4B525644;
+
+// A device's driver key: what it holds of the device when it was opened.
+struct driver_key {
+    DWORD magic;
+    std::string inf_name;
 };
 
 const DWORD device_set_magic = 0x44455653;
@@ -164,15 +175,18 @@ static DWORD read_device_list(std::vector<list_line> &lines)
         return 0;
     if (code != 0)
         return code;
-    if (!bytes.empty() && bytes.back() == '\n')
-        bytes.pop_back();
-    if (bytes.empty())
-        return 0;
-    for (std::string &text : split(bytes, '\n')) {
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        list_line line = {text, false, device_record()};
-        line.is_device = parse_device(text, line.device);
+    std::vector<std::string> pieces = split(bytes, '\n');
+    for (size_t i = 0; i < pieces.size(); i++) {
+        std::string &text = pieces[i];
+        bool last = i + 1 == pieces.size();
+        if (last && text.empty())
+            break;
+        list_line line = {text, last ? "" : "\n", false, device_record()};
+        if (!line.text.empty() && line.text.back() == '\r') {
+            line.text.pop_back();
+            line.ending.insert(0, "\r");
+        }
+        line.is_device = parse_device(line.text, line.device);
         for (const list_line &earlier : lines)
             if (line.is_device && earlier.is_device && earlier.device.instance_id == line.device.instance_id)
                 line.is_device = false;
@@ -185,7 +199,7 @@ static DWORD write_device_list(const std::vector<list_line> &lines)
 {
     std::string bytes;
     for (const list_line &line : lines)
-        bytes += (line.is_device ? device_line(line.device) : line.text) + "\n";
+        bytes += line.is_device ? device_line(line.device) + "\n" : line.text + line.ending;
     return replace_whole_file(device_list_path(), bytes);
 }
 
@@ -389,6 +403,8 @@ BOOL UpdateDriverForPlugAndPlayDevicesA(HWND, const char *hardware_id, const cha
         *reboot_required = FALSE;
     if (hardware_id == NULL || inf_path == NULL || flags != 0)
         return fail(ERROR_INVALID_PARAMETER);
+    if (running_windows_version().wow64)
+        return fail(ERROR_IN_WOW64);
     if (!caller_is_administrator())
         return fail(ERROR_ACCESS_DENIED);
     std::string bytes;
@@ -416,4 +432,76 @@ BOOL UpdateDriverForPlugAndPlayDevicesA(HWND, const char *hardware_id, const cha
         line->device.bound_inf = installed;
     code = write_device_list(lines);
     return code == 0 ? TRUE : fail(code);
+}
+
+HKEY SetupDiOpenDevRegKey(HDEVINFO devices, PSP_DEVINFO_DATA data, DWORD scope, DWORD profile, DWORD key_type,
+                          DWORD access)
+{
+    device_record *device = record_device(devices, data);
+    if (device == NULL)
+        return INVALID_HANDLE_VALUE;
+    // The list keeps only the driver key, and only its INF.
+    if (scope != DICS_FLAG_GLOBAL || profile != 0 || key_type != DIREG_DRV || access != KEY_QUERY_VALUE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (device->bound_inf.empty()) {
+        SetLastError(ERROR_KEY_DOES_NOT_EXIST);
+        return INVALID_HANDLE_VALUE;
+    }
+    return new driver_key{driver_key_magic, device->bound_inf};
+}
+
+static driver_key *open_key(HKEY key)
+{
+    if (key == NULL || key == INVALID_HANDLE_VALUE || ((driver_key *)key)->magic != driver_key_magic)
+        return NULL;
+    return (driver_key *)key;
+}
+
+LONG RegQueryValueExA(HKEY key, const char *name, PDWORD reserved, PDWORD type, PBYTE data, PDWORD size)
+{
+    driver_key *opened = open_key(key);
+    if (opened == NULL)
+        return ERROR_INVALID_HANDLE;
+    if (name == NULL || reserved != NULL || (data != NULL && size == NULL))
+        return ERROR_INVALID_PARAMETER;
+    if (!equal_ignoring_case(name, "InfPath"))
+        return ERROR_FILE_NOT_FOUND;
+    if (type != NULL)
+        *type = REG_SZ;
+    DWORD needed = (DWORD)opened->inf_name.size() + 1;
+    if (data == NULL) {
+        if (size != NULL)
+            *size = needed;
+        return ERROR_SUCCESS;
+    }
+    if (*size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    memcpy(data, opened->inf_name.c_str(), needed);
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY key)
+{
+    driver_key *opened = open_key(key);
+    if (opened == NULL)
+        return ERROR_INVALID_HANDLE;
+    opened->magic = 0;
+    delete opened;
+    return ERROR_SUCCESS;
+}
+
+DWORD inf_in_use(const std::string &inf_name, bool &in_use)
+{
+    std::vector<list_line> lines;
+    DWORD code = read_device_list(lines);
+    in_use = false;
+    for (const list_line &line : lines)
+        if (line.is_device && equal_ignoring_case(line.device.bound_inf, inf_name))
+            in_use = true;
+    return code;
 }

@@ -39,6 +39,9 @@ const message messages[] = {
     {ERROR_LINE_NOT_FOUND, "The INF section has no such line."},
     {ERROR_INVALID_REG_PROPERTY, "That device property cannot be stored."},
     {ERROR_NO_SUCH_DEVINST, "No device matches."},
+    {ERROR_KEY_DOES_NOT_EXIST, "The device has no such key."},
+    {ERROR_IN_WOW64, "A 32-bit program on 64-bit Windows may not do this."},
+    {ERROR_INF_IN_USE_BY_DEVICES, "A device's driver still comes from this INF."},
 };
 
 }

@@ -25,6 +25,8 @@ typedef PVOID HINF;
 typedef PVOID HDEVINFO;
 typedef DWORD DEVINST;
 typedef DWORD CONFIGRET;
+typedef int32_t LONG;
+typedef PVOID HKEY;
 
 typedef struct {
     DWORD Data1;
@@ -59,6 +61,13 @@ typedef struct {
 #define REG_DWORD 4
 #define REG_MULTI_SZ 7
 #define CONFIGFLAG_REINSTALL 0x00000020
+#define SUOI_FORCEDELETE 0x00000001
+#define DICS_FLAG_GLOBAL 0x00000001
+#define DIREG_DRV 0x00000002
+#define KEY_QUERY_VALUE 0x0001
+#define REG_SZ 1
+#define ERROR_SUCCESS 0
+#define ERROR_MORE_DATA 234
 
 #define CR_SUCCESS 0x00000000
 #define CR_INVALID_POINTER 0x00000003
@@ -72,7 +81,10 @@ typedef struct {
 #define ERROR_SECTION_NOT_FOUND 0xE0000101
 #define ERROR_LINE_NOT_FOUND 0xE0000102
 #define ERROR_INVALID_REG_PROPERTY 0xE0000209
+#define ERROR_KEY_DOES_NOT_EXIST 0xE0000204
 #define ERROR_NO_SUCH_DEVINST 0xE000020B
+#define ERROR_IN_WOW64 0xE0000235
+#define ERROR_INF_IN_USE_BY_DEVICES 0xE000023D
 #define ERROR_INVALID_USER_BUFFER 1784
 
 // Opens an INF. A name without "/" is one of the store's INFs. INF_STYLE_WIN4 needs a [Version]
@@ -104,10 +116,14 @@ BOOL SetupGetInfFileListA(const char *directory, DWORD style, char *buffer, DWOR
 BOOL SetupCopyOEMInfA(const char *source, const char *media_location, DWORD media_type, DWORD copy_style,
                       char *destination, DWORD destination_size, PDWORD required_size,
                       char **destination_name);
+// Removes one of the store's INFs, named as the store lists it ("oem0.inf"). Administrators
+// only. FALSE with ERROR_INF_IN_USE_BY_DEVICES while a device's driver comes from it, unless
+// flags is SUOI_FORCEDELETE; the devices then keep the driver they have.
+BOOL SetupUninstallOEMInfA(const char *inf_name, DWORD flags, PVOID reserved);
 
 // Binds the present devices that list hardware_id (ASCII case ignored) to the INF's driver.
-// Administrators only. TRUE when one was updated, else FALSE (ERROR_NO_SUCH_DEVINST when none
-// matched).
+// Administrators only, and never a 32-bit program on 64-bit Windows (ERROR_IN_WOW64). TRUE when
+// one was updated, else FALSE (ERROR_NO_SUCH_DEVINST when none matched).
 BOOL UpdateDriverForPlugAndPlayDevicesA(HWND parent, const char *hardware_id, const char *inf_path,
                                         DWORD flags, PBOOL reboot_required);
 
@@ -126,6 +142,15 @@ BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO devices, PSP_DEVINFO_DATA data, 
 BOOL SetupDiSetDeviceRegistryPropertyA(HDEVINFO devices, PSP_DEVINFO_DATA data, DWORD property,
                                        const BYTE *buffer, DWORD size);
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO devices);
+// The device's driver key (DICS_FLAG_GLOBAL, profile 0, DIREG_DRV), whose "InfPath" value, a
+// REG_SZ, is the store's name of the INF its driver comes from. INVALID_HANDLE_VALUE with
+// ERROR_KEY_DOES_NOT_EXIST for a device without a driver.
+HKEY SetupDiOpenDevRegKey(HDEVINFO devices, PSP_DEVINFO_DATA data, DWORD scope, DWORD profile, DWORD key_type,
+                          DWORD access);
+// ERROR_SUCCESS, ERROR_MORE_DATA when the value does not fit (size then says what it needs),
+// ERROR_FILE_NOT_FOUND for another value name.
+LONG RegQueryValueExA(HKEY key, const char *name, PDWORD reserved, PDWORD type, PBYTE data, PDWORD size);
+LONG RegCloseKey(HKEY key);
 
 // CR_NO_SUCH_DEVNODE for a device that is not present; CR_SUCCESS with status and problem 0
 // for one that is.

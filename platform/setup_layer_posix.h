@@ -28,6 +28,10 @@ DWORD check_win4_inf(const std::string &bytes);
 // file already there; its name in name. Returns 0 or the code of the failure.
 DWORD install_into_store(const std::string &bytes, std::string &name);
 
+// Whether a device of the device list has its driver from the store's INF of that name.
+// Returns 0 or the code of the failure.
+DWORD inf_in_use(const std::string &inf_name, bool &in_use);
+
 // Administrator rights as the security layer grants them: effective user id 0.
 bool caller_is_administrator();
 

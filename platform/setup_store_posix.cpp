@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,32 +107,118 @@ DWORD read_whole_file(const std::string &path, std::string &bytes)
     return code;
 }
 
-// Writes bytes to a new temporary file in directory; its path in temporary.
-static DWORD write_temporary(const std::string &directory, const std::string &bytes, mode_t mode,
-                             std::string &temporary)
+/*
+ * Our temporary files live in ".vantorix-temporary/" in the directory of the file they become:
+ * a directory of our own, closed to others, so that a later run can tell what a killed one left
+ * there and remove it, and nothing else. Each writer holds a shared lock on that directory while
+ * its temporary exists; a cleaner removes only what is there while it holds the lock alone.
+ */
+struct temporary_file {
+    std::string path;
+    std::string directory_path;
+    int directory = -1;  // the directory, held locked
+};
+
+// Removes the temporary, and our directory with it when no other run is using it.
+static void release_temporary(temporary_file &temporary)
 {
-    std::string name = directory + ".vantorix-XXXXXX";
+    if (!temporary.path.empty())
+        unlink(temporary.path.c_str());
+    temporary.path.clear();
+    if (temporary.directory < 0)
+        return;
+    if (flock(temporary.directory, LOCK_EX | LOCK_NB) == 0)
+        rmdir(temporary.directory_path.c_str());
+    close(temporary.directory);
+    temporary.directory = -1;
+}
+
+// Removes what earlier runs left in our directory, unless another run is using it.
+static void remove_leftovers(int directory)
+{
+    if (flock(directory, LOCK_EX | LOCK_NB) != 0)
+        return;
+    int listed = dup(directory);
+    DIR *listing = listed >= 0 ? fdopendir(listed) : NULL;
+    if (listing == NULL && listed >= 0)
+        close(listed);
+    if (listing != NULL) {
+        while (struct dirent *entry = readdir(listing))
+            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+                unlinkat(directory, entry->d_name, 0);
+        closedir(listing);
+    }
+    flock(directory, LOCK_UN);
+}
+
+// Opens our directory beside the target, made when missing and refused when it is not ours
+// alone, cleared of leftovers and locked shared. Returns 0 or a code.
+static DWORD open_temporary_directory(const std::string &path, int &descriptor)
+{
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return code_of_errno(errno);
+    descriptor = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return errno == ELOOP || errno == ENOTDIR ? ERROR_ACCESS_DENIED : code_of_errno(errno);
+    struct stat status;
+    DWORD code = 0;
+    if (fstat(descriptor, &status) != 0)
+        code = code_of_errno(errno);
+    else if (status.st_uid != geteuid() || (status.st_mode & 077) != 0)
+        code = ERROR_ACCESS_DENIED;
+    if (code == 0) {
+        remove_leftovers(descriptor);
+        if (flock(descriptor, LOCK_SH) != 0)
+            code = code_of_errno(errno);
+    }
+    // Another run that was done with the directory may have removed it meanwhile.
+    struct stat now;
+    if (code == 0 && (lstat(path.c_str(), &now) != 0 || now.st_ino != status.st_ino || now.st_dev != status.st_dev))
+        code = ERROR_PATH_NOT_FOUND;
+    if (code != 0) {
+        close(descriptor);
+        descriptor = -1;
+    }
+    return code;
+}
+
+// Writes bytes, on disk, to a new temporary file for the directory's files.
+static DWORD write_temporary(const std::string &directory, const std::string &bytes, mode_t mode,
+                             temporary_file &temporary)
+{
+    temporary.directory_path = directory + ".vantorix-temporary";
+    DWORD code = ERROR_PATH_NOT_FOUND;
+    for (int attempt = 0; attempt < 3 && (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND); attempt++)
+        code = open_temporary_directory(temporary.directory_path, temporary.directory);
+    if (code != 0)
+        return code;
+    std::string name = temporary.directory_path + "/XXXXXX";
     std::vector<char> pattern(name.begin(), name.end());
     pattern.push_back('\0');
+    // mkstemp makes a new file only: O_CREAT | O_EXCL, under a name no one could know before.
     int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0)
-        return code_of_errno(errno);
-    temporary = pattern.data();
-    FILE *file = fdopen(descriptor, "wb");
-    if (file == NULL) {
-        close(descriptor);
-        unlink(temporary.c_str());
-        return ERROR_NOT_ENOUGH_MEMORY;
+    if (descriptor < 0) {
+        code = code_of_errno(errno);
+        release_temporary(temporary);
+        return code;
     }
+    temporary.path = pattern.data();
     int error = 0;
-    errno = 0;
-    if (fchmod(descriptor, mode) != 0 || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
-        fflush(file) != 0)
-        error = errno != 0 ? errno : EIO;
-    if (fclose(file) != 0 && error == 0)
+    if (fchmod(descriptor, mode) != 0)
+        error = errno;
+    for (size_t written = 0; error == 0 && written < bytes.size();) {
+        ssize_t wrote = write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (wrote < 0 && errno != EINTR)
+            error = errno;
+        else if (wrote > 0)
+            written += (size_t)wrote;
+    }
+    if (error == 0 && fsync(descriptor) != 0)
+        error = errno;
+    if (close(descriptor) != 0 && error == 0)
         error = errno;
     if (error != 0) {
-        unlink(temporary.c_str());
+        release_temporary(temporary);
         return code_of_errno(error);
     }
     return 0;
@@ -143,14 +230,15 @@ DWORD replace_whole_file(const std::string &path, const std::string &bytes)
     std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     struct stat old;
     mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 0777) : 0644;
-    std::string temporary;
+    temporary_file temporary;
     DWORD code = write_temporary(directory, bytes, mode, temporary);
     if (code != 0)
         return code;
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
+    if (rename(temporary.path.c_str(), path.c_str()) == 0)
+        temporary.path.clear();
+    else
         code = code_of_errno(errno);
-        unlink(temporary.c_str());
-    }
+    release_temporary(temporary);
     return code;
 }
 
@@ -242,13 +330,13 @@ DWORD install_into_store(const std::string &bytes, std::string &name)
 
     // Written whole first, then linked to the first free name: a name once taken holds the
     // whole INF, and no other installer's file of that name is replaced.
-    std::string temporary;
+    temporary_file temporary;
     code = write_temporary(store, bytes, 0644, temporary);
     if (code != 0)
         return code;
     for (unsigned number = 0;; number++) {
         std::string candidate = "oem" + std::to_string(number) + ".inf";
-        if (link(temporary.c_str(), (store + candidate).c_str()) == 0) {
+        if (link(temporary.path.c_str(), (store + candidate).c_str()) == 0) {
             name = candidate;
             break;
         }
@@ -257,7 +345,7 @@ DWORD install_into_store(const std::string &bytes, std::string &name)
             break;
         }
     }
-    unlink(temporary.c_str());
+    release_temporary(temporary);
     return code;
 }
 
@@ -288,5 +376,35 @@ BOOL SetupCopyOEMInfA(const char *source, const char *media_location, DWORD medi
         if (destination_name != NULL)
             *destination_name = destination + installed.size() - name.size();
     }
+    return TRUE;
+}
+
+BOOL SetupUninstallOEMInfA(const char *inf_name, DWORD flags, PVOID reserved)
+{
+    if (inf_name == NULL || strchr(inf_name, '/') != NULL || !has_inf_suffix(inf_name) ||
+        (flags & ~(DWORD)SUOI_FORCEDELETE) != 0 || reserved != NULL)
+        return fail(ERROR_INVALID_PARAMETER);
+    if (!caller_is_administrator())
+        return fail(ERROR_ACCESS_DENIED);
+    std::string store = setup_store_dir();
+    std::vector<std::string> names;
+    DWORD code = store.empty() ? (DWORD)ERROR_PATH_NOT_FOUND : inf_files(store, names);
+    if (code != 0)
+        return fail(code);
+    // The store's name as it is listed, whatever the case it is asked for in.
+    std::string listed;
+    for (const std::string &name : names)
+        if (equal_ignoring_case(name, inf_name))
+            listed = name;
+    if (listed.empty())
+        return fail(ERROR_FILE_NOT_FOUND);
+    bool in_use = false;
+    code = inf_in_use(listed, in_use);
+    if (code != 0)
+        return fail(code);
+    if (in_use && (flags & SUOI_FORCEDELETE) == 0)
+        return fail(ERROR_INF_IN_USE_BY_DEVICES);
+    if (unlink((store + listed).c_str()) != 0)
+        return fail(code_of_errno(errno));
     return TRUE;
 }

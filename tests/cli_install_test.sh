@@ -100,7 +100,7 @@ File exists" install "$work/blocked"
 
 for arguments in "install" "install a b" "install a --libraries=all --libraries=none" "install --bogus a"; do
     # shellcheck disable=SC2086
-    expect 2 "" "usage: vantorix_cli list | detect <folder> | locate <folder> <KEY> | install <folder> [--libraries=all|none|NAME,...] | driver status|install" $arguments
+    expect 2 "" "usage: vantorix_cli list | detect <folder> | locate <folder> <KEY> | install <folder> [--libraries=all|none|NAME,...] | driver status|install|remove [--force]" $arguments
 done
 
 # On a terminal, one line per entry written or deleted goes to stderr. Windows consoles are not

@@ -1,5 +1,5 @@
 // The driver page on real widgets with the real event loop and timeouts: what the first check
-// shows for each kind of store and user, and the moves between its states.
+// shows for each Windows, store and user, and the moves between its states.
 // gtest comes first: the X11 headers behind FLTK's define None, which gtest uses as a name.
 #include <gtest/gtest.h>
 
@@ -38,6 +38,15 @@ static const char not_administrator_text[] =
     "access.  On Windows 7 or Vista, right click on this program and choose \"Run as administrator\".  "
     "On XP, right click and \"Run as...\" and select Administrator.";
 
+static const char in_windows_text[] =
+    "Windows includes the USB Serial driver.\n\nNothing needs to be installed: just click \"Next\".";
+static const char needs_64_bit_text[] =
+    "This 32-bit installer cannot install the USB Serial driver on 64-bit Windows.\n\n"
+    "Please run the 64-bit installer instead, or click \"Skip Driver Install\" to go on without the driver.";
+// The reason, as the engine's message, takes the place of the "%s".
+static const char not_checked_text[] =
+    "The USB Serial driver could not be checked:\n\n%s\n\nClick \"Skip Driver Install\" to go on without it.";
+
 static const int top_left = FL_ALIGN_INSIDE | FL_ALIGN_TOP | FL_ALIGN_LEFT | FL_ALIGN_WRAP;
 static const int centred = FL_ALIGN_INSIDE | FL_ALIGN_WRAP;
 enum { ANY = -1 };
@@ -45,6 +54,7 @@ enum { ANY = -1 };
 struct page_state {
     const char *name;
     const char *message;  // null: the waiting text the page was built with
+    bool with_reason;     // the message has the failure's message (error_text) in it
     int align;
     int back, cancel, next;
     Fl_Callback *next_does;
@@ -53,15 +63,21 @@ struct page_state {
     int update_shown, update_active;
 };
 
-static const page_state checking = {"checking", NULL, top_left, 0, 0, 0, next_callback, ANY, 0, 0, 0, 0};
-static const page_state needs_administrator = {
-    "needs installing, administrator", administrator_text, top_left, 1, 1, 1, install_driver_callback, 1, 1, 1, 0, 0};
-static const page_state needs_not_administrator = {
-    "needs installing, not administrator", not_administrator_text, top_left, 1, 1, 0, next_callback, ANY, 1, 1, 0, 0};
+static const page_state checking = {"checking", NULL, false, top_left, 0, 0, 0, next_callback, ANY, 0, 0, 0, 0};
+static const page_state needs_administrator = {"needs installing, administrator", administrator_text, false, top_left,
+                                               1, 1, 1, install_driver_callback, 1, 1, 1, 0, 0};
+static const page_state needs_not_administrator = {"needs installing, not administrator", not_administrator_text,
+                                                   false, top_left, 1, 1, 0, next_callback, ANY, 1, 1, 0, 0};
 static const page_state installed_administrator = {
-    "installed, administrator", installed_text, centred, 1, 1, 1, next_callback, ANY, 0, ANY, 1, 1};
+    "installed, administrator", installed_text, false, centred, 1, 1, 1, next_callback, ANY, 0, ANY, 1, 1};
 static const page_state installed_not_administrator = {
-    "installed, not administrator", installed_text, centred, 1, 1, 1, next_callback, ANY, 0, ANY, 1, 0};
+    "installed, not administrator", installed_text, false, centred, 1, 1, 1, next_callback, ANY, 0, ANY, 1, 0};
+static const page_state in_windows = {
+    "Windows includes the driver", in_windows_text, false, centred, 1, 1, 1, next_callback, ANY, 0, ANY, 0, ANY};
+static const page_state needs_64_bit = {
+    "needs the 64-bit installer", needs_64_bit_text, false, top_left, 1, 1, 0, next_callback, ANY, 1, 1, 0, ANY};
+static const page_state not_checked = {
+    "could not be checked", not_checked_text, true, top_left, 1, 1, 0, next_callback, ANY, 1, 1, 0, ANY};
 
 static std::string waiting_text;
 
@@ -75,9 +91,15 @@ static void compare(std::string &out, const char *what, int expected, int actual
 static std::string differences(const page_state &state)
 {
     std::string out;
-    const char *expected = state.message != NULL ? state.message : waiting_text.c_str();
+    std::string expected = state.message != NULL ? state.message : waiting_text;
+    if (state.with_reason) {
+        char text[2048];
+        snprintf(text, sizeof text, state.message, error_text);
+        expected = text;
+    }
     const char *shown = driver_message_box->label() != NULL ? driver_message_box->label() : "(none)";
-    if (strcmp(expected, shown) != 0)
+    if (state.with_reason ? !drawn_as_written(driver_message_box, expected.c_str()) || error_text[0] == '\0'
+                          : expected != shown)
         out += "message is \"" + std::string(shown) + "\"; ";
     if ((int)driver_message_box->align() != state.align)
         out += "alignment is " + std::to_string((int)driver_message_box->align()) + "; ";
@@ -223,29 +245,51 @@ static std::string arrive_and_check(const page_state &after, const page_state *b
     return shown.empty() ? "" : std::string("after the check, not ") + after.name + ": " + shown;
 }
 
+// The Windows our layer reports, as written in the store.
+static void report_windows(const world &w, const char *version)
+{
+    if (version != NULL)
+        w.root.write("store/windows-version.txt", version);
+}
+
 struct first_check_case {
     const char *name;
-    bool installed_before, staging_possible, as_nobody;
+    const char *windows;  // windows-version.txt; null: none, Windows 7
+    bool as_nobody, staging_possible, installed_before;
     const page_state *shows;
+    bool stages;  // whether the check writes the INF into the temporary directory
 };
 
 static const first_check_case first_checks[] = {
-    {"empty_store", false, true, false, &needs_administrator},
-    {"inf_already_in_store", true, true, false, &installed_administrator},
-    {"nothing_could_be_staged", false, false, false, &installed_administrator},
-    {"not_administrator_empty_store", false, true, true, &needs_not_administrator},
-    {"not_administrator_inf_already_in_store", true, true, true, &installed_not_administrator},
+    {"empty_store", NULL, false, true, false, &needs_administrator, true},
+    {"inf_already_in_store", NULL, false, true, true, &installed_administrator, true},
+    {"nothing_could_be_staged", NULL, false, false, false, &not_checked, false},
+    {"nothing_could_be_staged_inf_in_store", NULL, false, false, true, &not_checked, false},
+    {"not_administrator_empty_store", NULL, true, true, false, &needs_not_administrator, true},
+    {"not_administrator_inf_already_in_store", NULL, true, true, true, &installed_not_administrator, true},
+    {"not_administrator_nothing_could_be_staged", NULL, true, false, false, &not_checked, false},
+    {"xp_empty_store", "5.1", false, true, false, &needs_administrator, true},
+    {"vista_not_administrator_inf_in_store", "6.0\n", true, true, true, &installed_not_administrator, true},
+    {"windows_10", "10.0", false, true, false, &in_windows, false},
+    {"windows_11_not_administrator_inf_in_store", "10.0\r\n", true, true, true, &in_windows, false},
+    {"windows_10_nothing_could_be_staged", "10.0", false, false, false, &in_windows, false},
+    {"windows_7_32_bit_on_64_bit", "6.1 wow64", false, true, false, &needs_64_bit, false},
+    {"windows_7_32_bit_on_64_bit_inf_in_store", "6.1 wow64", false, true, true, &needs_64_bit, false},
+    {"windows_7_32_bit_on_64_bit_not_administrator", "6.1 wow64", true, true, false, &needs_64_bit, false},
+    {"windows_10_32_bit_on_64_bit", "10.0 wow64", false, true, false, &in_windows, false},
+    {"version_unreadable_is_an_older_windows", "ten", false, true, false, &needs_administrator, true},
 };
 
 class first_check : public testing::TestWithParam<first_check_case> {};
 
-TEST_P(first_check, shows_the_state_that_the_store_and_the_user_call_for)
+TEST_P(first_check, shows_the_state_that_the_windows_the_store_and_the_user_call_for)
 {
     const first_check_case &c = GetParam();
     world w;
     if (c.installed_before) {
         ASSERT_EQ(0, install_in_another_run(w)) << "the INF could not be put in the store beforehand";
     }
+    report_windows(w, c.windows);
     if (!c.staging_possible) {
         fs::remove(w.tmp);
         w.root.write("me@tmp", "a file where the temporary directory belongs");
@@ -254,28 +298,29 @@ TEST_P(first_check, shows_the_state_that_the_store_and_the_user_call_for)
         GTEST_SKIP() << "needs root, to run the page as nobody in a child";
     if (window_built)
         GTEST_SKIP() << "run each test in a process of its own, as ctest does";
+    file_tree store_before = read_tree(w.store);
 
     if (!c.as_nobody) {
         build_window();
         EXPECT_EQ("", arrive_and_check(*c.shows));
-        EXPECT_EQ(1, driver_check_ran);
+        EXPECT_EQ(c.shows != &not_checked, driver_check_ran != 0) << "a check that staged nothing did not run";
         EXPECT_EQ(c.shows == &installed_administrator, driver_done != 0);
-        EXPECT_EQ(c.staging_possible, fs::is_regular_file(w.staged)) << w.staged;
-        EXPECT_EQ(c.installed_before ? 1 : 0, w.copies_in_store()) << "the check installs nothing";
-        return;
+    } else {
+        int status = in_child([&] {
+            if (!become_nobody(w))
+                return 3;
+            build_window();
+            std::string shown = arrive_and_check(*c.shows);
+            if (!shown.empty()) {
+                fprintf(stderr, "%s\n", shown.c_str());
+                return 1;
+            }
+            return 0;
+        });
+        EXPECT_EQ(0, status) << "1: the page differs (see above); 3: could not become nobody";
     }
-    int status = in_child([&] {
-        if (!become_nobody(w))
-            return 3;
-        build_window();
-        std::string shown = arrive_and_check(*c.shows);
-        if (!shown.empty()) {
-            fprintf(stderr, "%s\n", shown.c_str());
-            return 1;
-        }
-        return fs::is_regular_file(w.staged) ? 0 : 4;
-    });
-    EXPECT_EQ(0, status) << "1: the page differs (see above); 3: could not become nobody; 4: nothing staged";
+    EXPECT_EQ(c.stages, fs::is_regular_file(w.staged)) << w.staged;
+    EXPECT_EQ(tree_items(store_before), tree_items(read_tree(w.store))) << "the check writes nothing to the store";
     EXPECT_EQ(c.installed_before ? 1 : 0, w.copies_in_store());
 }
 
@@ -351,6 +396,39 @@ TEST_F(driver_page_test, next_installs_the_inf_and_back_shows_installed_without_
     EXPECT_EQ("", arrive_and_check(installed_administrator, &installed_administrator));
     driver_next_button->do_callback();
     EXPECT_EQ(folder_page, setup_wizard->value());
+}
+
+TEST_F(driver_page_test, nothing_staged_then_skip_and_back_checks_again_once_the_temporary_directory_works)
+{
+    fs::remove(w.tmp);
+    w.root.write("me@tmp", "a file where the temporary directory belongs");
+    ASSERT_EQ("", arrive_and_check(not_checked));
+    EXPECT_NE(nullptr, strstr(error_text, "me@tmp")) << "the reason names the temporary directory: " << error_text;
+    driver_skip_button->do_callback();
+    EXPECT_EQ(folder_page, setup_wizard->value());
+    EXPECT_TRUE(driver_next_button->active());
+
+    fs::remove(w.root.path() + "me@tmp");
+    fs::create_directory(w.tmp);
+    folder_back()->do_callback();
+    ASSERT_EQ(driver_page, setup_wizard->value());
+    ASSERT_TRUE(run_check());
+    EXPECT_EQ("", differences(needs_administrator));
+    EXPECT_TRUE(fs::is_regular_file(w.staged));
+    EXPECT_EQ(1, driver_check_ran);
+}
+
+TEST_F(driver_page_test, windows_10_next_goes_on_and_every_arrival_shows_the_same)
+{
+    report_windows(w, "10.0");
+    ASSERT_EQ("", arrive_and_check(in_windows));
+    driver_next_button->do_callback();
+    EXPECT_EQ(folder_page, setup_wizard->value());
+    EXPECT_EQ(0, w.copies_in_store());
+    folder_back()->do_callback();
+    ASSERT_TRUE(run_check());
+    EXPECT_EQ("", differences(in_windows));
+    EXPECT_FALSE(fs::exists(w.staged)) << "staged on Windows 10";
 }
 
 TEST_F(driver_page_test, skip_then_back_asks_again_without_staging_or_checking_again)

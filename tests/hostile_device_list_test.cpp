@@ -179,11 +179,14 @@ const file_case file_cases[] = {
     {"empty", "", 0, ""},
     {"blank_lines_only", "\n\n\n", 0, "\n\n\n"},
     {"nul_bytes_only", std::string(8, '\0'), 0, std::string(8, '\0')},
-    // Line endings are no part of the lines: a rewrite ends each with "\n".
+    // A device's line is written anew, ending in "\n"; every other line keeps its bytes and its
+    // ending, a last one without any included.
     {"no_final_line_ending", "# devices\nUSB\\D\\1\t" + cdc_acm + "\t\tabsent\t0\t", 1,
      "# devices\nUSB\\D\\1\t" + cdc_acm + "\t\tabsent\t0x00000020\t\n"},
+    {"no_final_line_ending_on_a_kept_line", "USB\\D\\1\t" + cdc_acm + "\t\tabsent\t0\t\nmalformed\r", 1,
+     "USB\\D\\1\t" + cdc_acm + "\t\tabsent\t0x00000020\t\nmalformed\r"},
     {"cr_lf_line_endings", "# devices\r\nUSB\\D\\1\t" + cdc_acm + "\t\tabsent\t0\t\r\nmalformed\r\n", 1,
-     "# devices\nUSB\\D\\1\t" + cdc_acm + "\t\tabsent\t0x00000020\t\nmalformed\n"},
+     "# devices\r\nUSB\\D\\1\t" + cdc_acm + "\t\tabsent\t0x00000020\t\nmalformed\r\n"},
     {"cr_lf_on_a_present_device", "USB\\D\\1\t" + cdc_acm + "\t\tpresent\t0\t\r\n", 1,
      "USB\\D\\1\t" + cdc_acm + "\t\tpresent\t0x00000000\toem0.inf\n"},
     // Only the last "\r" is the line's ending; the one before it is the bound INF's name.

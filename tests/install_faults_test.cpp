@@ -26,6 +26,7 @@
 #include "payload/payload.h"
 #include "recognize/recognize.h"
 #include "tests/support/file_tree.h"
+#include "tests/support/killed_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -393,114 +394,10 @@ TEST_F(interrupted_install, a_disk_too_small_for_the_new_jar_fails_the_command_l
     expect_second_run_completes(arduino, final);
 }
 
-// The calls that change files or directories: every state a kill can leave is the state at the
-// entry to one of them.
-static const long file_changing_calls[] = {
-    SYS_openat,   SYS_write,     SYS_pwrite64, SYS_writev,  SYS_renameat, SYS_renameat2, SYS_mkdirat,
-    SYS_unlinkat, SYS_fchmod,    SYS_fchmodat, SYS_truncate, SYS_ftruncate, SYS_fallocate, SYS_linkat,
-    SYS_symlinkat,
-#ifdef SYS_rename
-    // The older forms that some systems keep beside the "at" ones.
-    SYS_open,     SYS_creat,     SYS_rename,   SYS_mkdir,   SYS_unlink,   SYS_rmdir,     SYS_chmod,
-    SYS_link,     SYS_symlink,
-#endif
-};
-
-// A filter that stops the program for its tracer at each of those calls and lets every other run:
-// the tracer sees only the calls it counts.
-static std::vector<sock_filter> stop_at_file_changes()
+// Runs "vantorix_cli install folder --libraries=all", killed at its kill_at-th file-changing call.
+static traced_run install_killed_at(const std::string &folder, int kill_at)
 {
-    std::vector<sock_filter> program = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
-    for (long call : file_changing_calls) {
-        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, (uint32_t)call, 0, 1));
-        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
-    }
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    return program;
-}
-
-// An open that only reads changes nothing.
-static bool changes_files(const __ptrace_syscall_info &call)
-{
-    return call.entry.nr != SYS_openat || (call.entry.args[2] & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
-}
-
-struct traced_install {
-    std::string failure;  // why the program could not be traced; empty when it was
-    int changes = 0;      // the file-changing calls it began
-    bool killed = false;
-    long call = -1;   // the system call it was killed at
-    int status = -1;  // the exit status when it ended by itself
-};
-
-// Runs "vantorix_cli install folder --libraries=all" under ptrace and kills it with SIGKILL as it
-// enters its kill_at-th file-changing call; never when kill_at is 0.
-static traced_install install_killed_at(const std::string &folder, int kill_at)
-{
-    std::vector<std::string> words = {cli_program, "install", folder, "--libraries=all"}, environment;
-    // LeakSanitizer checks at exit by tracing the program itself, which a traced program cannot.
-    std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
-    for (char **variable = environ; *variable != NULL; variable++)
-        if (strncmp(*variable, "ASAN_OPTIONS=", 13) == 0)
-            sanitizer = *variable + std::string(":detect_leaks=0");
-        else
-            environment.push_back(*variable);
-    environment.push_back(sanitizer);
-    std::vector<char *> argv, envp;
-    for (std::string &word : words)
-        argv.push_back(&word[0]);
-    for (std::string &variable : environment)
-        envp.push_back(&variable[0]);
-    argv.push_back(NULL);
-    envp.push_back(NULL);
-    std::vector<sock_filter> filter = stop_at_file_changes();
-    sock_fprog stops = {(unsigned short)filter.size(), filter.data()};
-
-    traced_install run;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        // Stopped until the tracer has asked for the filter's stops.
-        if (ptrace(PTRACE_TRACEME, 0, NULL, NULL) == 0 && raise(SIGSTOP) == 0 &&
-            prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-            syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &stops) == 0)
-            execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    int status;
-    long options = PTRACE_O_TRACESECCOMP | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
-        ptrace(PTRACE_SETOPTIONS, pid, NULL, (void *)options) != 0)
-        run.failure = std::string("the program cannot be traced: ") + strerror(errno);
-    int pass_on = 0;
-    while (run.failure.empty() && ptrace(PTRACE_CONT, pid, NULL, (void *)(long)pass_on) == 0 &&
-           waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
-        // A signal of its own goes on to the program; the stops of tracing do not.
-        pass_on = status >> 16 == 0 ? WSTOPSIG(status) : 0;
-        if (status >> 8 != (SIGTRAP | PTRACE_EVENT_SECCOMP << 8))
-            continue;
-        __ptrace_syscall_info call;
-        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, (void *)sizeof call, &call) <= 0) {
-            run.failure = std::string("the kernel tells no system call: ") + strerror(errno);
-        } else if (changes_files(call) && ++run.changes == kill_at) {
-            run.killed = kill(pid, SIGKILL) == 0;
-            run.call = (long)call.entry.nr;
-            break;
-        }
-    }
-    if (pid > 0 && !WIFEXITED(status) && !WIFSIGNALED(status)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    run.killed = run.killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    if (WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    // The child's own code for a kernel that refused it tracing or the filter.
-    if (run.failure.empty() && run.status == 127 && run.changes == 0)
-        run.failure = "the kernel refused the child its trace or its system call filter";
-    return run;
+    return run_killed_at({cli_program, "install", folder, "--libraries=all"}, kill_at);
 }
 
 // Kills land in equal slices of the install's file-changing calls, one at a random call of each;
@@ -513,7 +410,7 @@ TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_an
     SCOPED_TRACE(testing::Message() << "VANTORIX_KILL_SEED=" << seed);
     std::mt19937 pick(seed);
 
-    traced_install whole = install_killed_at(fresh_copy(scratch.path() + "counted/"), 0);
+    traced_run whole = install_killed_at(fresh_copy(scratch.path() + "counted/"), 0);
     if (!whole.failure.empty())
         GTEST_SKIP() << whole.failure;
     ASSERT_EQ(0, whole.status);
@@ -526,7 +423,7 @@ TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_an
         int first = whole.changes * slice / kills + 1, last = whole.changes * (slice + 1) / kills;
         int kill_at = first + (int)(pick() % (unsigned)(last - first + 1));
         std::string arduino = fresh_copy(scratch.path() + "killed/");
-        traced_install run = install_killed_at(arduino, kill_at);
+        traced_run run = install_killed_at(arduino, kill_at);
         SCOPED_TRACE(testing::Message() << "killed at file-changing call " << kill_at << " of " << whole.changes
                                         << ", system call " << run.call);
         ASSERT_EQ("", run.failure);

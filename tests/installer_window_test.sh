@@ -16,6 +16,11 @@ HOME=$(mktemp -d)
 export HOME XDG_CONFIG_HOME=$HOME/.config VANTORIX_SETUP_STORE=$HOME/store TMPDIR=$HOME/tmp
 mkdir -p "$TMPDIR"
 trap 'rm -rf "$HOME"' EXIT
+# Under Wine (an emulator before the program) the prefix is set to Windows 7, where the driver
+# page has an INF to check; Windows 10 would need none.
+if [ ${#installer[@]} -gt 1 ]; then
+    "${installer[0]}" winecfg /v win7 >/dev/null 2>&1 || { echo "FAIL: winecfg /v win7"; exit 1; }
+fi
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

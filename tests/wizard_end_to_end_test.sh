@@ -39,6 +39,8 @@ if on_windows; then
     arduino_path="C:/users/$user/Documents/$name/"
     TMPDIR=$profile/Temp
     VANTORIX_SETUP_STORE=$WINEPREFIX/drive_c/windows/inf
+    # Windows 7, where the driver page installs the INF.
+    "$emulator" winecfg /v win7 >/dev/null 2>&1 || { echo "FAIL: winecfg /v win7"; exit 1; }
 else
     export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config
     export TMPDIR=$root/tmp VANTORIX_SETUP_STORE=$root/store

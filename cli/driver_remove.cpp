@@ -1,0 +1,109 @@
+// "driver remove [--force]": the store's copies of the payload's INFs removed with the system's
+// own call, refused while a device's driver comes from one of them unless forced.
+#include <stdio.h>
+#include <string.h>
+
+#include "cli/cli.h"
+#include "driver/driver.h"
+#include "install/install.h"
+#include "platform/setup_api.h"
+
+namespace {
+
+// The store's names of the copies found, each once.
+struct store_copies {
+    int count;
+    char name[MAX_STAGED_INFS][260];
+};
+
+}
+
+static bool add_copy(const char *name, void *data)
+{
+    store_copies *copies = (store_copies *)data;
+    for (int i = 0; i < copies->count; i++)
+        if (strcmp(copies->name[i], name) == 0)
+            return true;
+    if (copies->count < MAX_STAGED_INFS)
+        snprintf(copies->name[copies->count++], sizeof copies->name[0], "%s", name);
+    return true;
+}
+
+// The store's name of the INF that the device's driver comes from, ended by a second NUL so
+// that it reads as a one-name list; false when the device has none.
+static bool driver_inf_of(HDEVINFO devices, SP_DEVINFO_DATA *device, char (&name)[262])
+{
+    HKEY key = SetupDiOpenDevRegKey(devices, device, DICS_FLAG_GLOBAL, 0, DIREG_DRV, KEY_QUERY_VALUE);
+    if (key == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD type = 0, size = sizeof name - 2;
+    bool found = RegQueryValueExA(key, "InfPath", NULL, &type, (BYTE *)name, &size) == ERROR_SUCCESS &&
+                 type == REG_SZ;
+    RegCloseKey(key);
+    if (!found)
+        return false;
+    // A value stored without its terminator still ends.
+    name[size] = '\0';
+    name[strlen(name) + 1] = '\0';
+    return true;
+}
+
+// Prints each device whose driver comes from one of the copies; returns how many there are.
+static int print_bound_devices(const store_copies &copies)
+{
+    HDEVINFO devices = SetupDiGetClassDevsA(NULL, NULL, NULL, DIGCF_ALLCLASSES);
+    if (devices == INVALID_HANDLE_VALUE)
+        return 0;
+    int bound = 0;
+    SP_DEVINFO_DATA device;
+    for (DWORD index = 0;; index++) {
+        device.cbSize = sizeof(SP_DEVINFO_DATA);
+        if (!SetupDiEnumDeviceInfo(devices, index, &device))
+            break;
+        char inf[262];
+        if (!driver_inf_of(devices, &device, inf))
+            continue;
+        for (int i = 0; i < copies.count; i++) {
+            if (!multi_sz_contains(inf, copies.name[i]))
+                continue;
+            char instance_id[1024];
+            if (!SetupDiGetDeviceInstanceIdA(devices, &device, instance_id, sizeof instance_id, NULL))
+                snprintf(instance_id, sizeof instance_id, "(device %u)", (unsigned)index);
+            fprintf(stderr, "%s is the driver of %s\n", copies.name[i], instance_id);
+            bound++;
+        }
+    }
+    SetupDiDestroyDeviceInfoList(devices);
+    return bound;
+}
+
+int driver_remove(bool force)
+{
+    int staged = stage_payload_infs();
+    if (staged != 0)
+        return staged < 0 ? 0 : 1;
+    static store_copies copies;
+    copies.count = 0;
+    for (int i = 0; i < staged_inf_count; i++)
+        for_each_installed_copy(staged_inf_path[i], add_copy, &copies);
+    if (copies.count == 0) {
+        printf("nothing to remove: the INF store holds no copy of the payload's INFs\n");
+        return fflush(stdout) == 0 ? 0 : 1;
+    }
+    // All or nothing: no copy is removed while a device still uses one.
+    if (print_bound_devices(copies) != 0 && !force) {
+        fprintf(stderr, "nothing removed: \"driver remove --force\" removes the INF all the same\n");
+        return 1;
+    }
+    for (int i = 0; i < copies.count; i++) {
+        if (!SetupUninstallOEMInfA(copies.name[i], force ? SUOI_FORCEDELETE : 0, NULL)) {
+            DWORD code = GetLastError();
+            fprintf(stderr, "Driver Removal Failed.\nAn error occurred while removing the INF file %s.\n"
+                            "Windows error: %08X = \"%s\"\n",
+                    copies.name[i], (unsigned)code, system_error_text(code));
+            return 1;
+        }
+        printf("%s: removed\n", copies.name[i]);
+    }
+    return fflush(stdout) == 0 ? 0 : 1;
+}
