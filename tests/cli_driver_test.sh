@@ -20,7 +20,7 @@ USB\\VID_2341&PID_0001\\7${tab}USB\\VID_2341&PID_0001${tab}usb\\class_02&subclas
 PCI\\VEN_8086&DEV_1234\\3${tab}PCI\\VEN_8086&DEV_1234${tab}${tab}present${tab}0${tab}net.inf
 DEVICES
 
-usage="usage: vantorix_cli list | detect <folder> | locate <folder> <KEY> | install <folder> [--libraries=all|none|NAME,...] | driver status|install"
+usage="usage: vantorix_cli list | detect <folder> | locate <folder> <KEY> | install <folder> [--libraries=all|none|NAME,...] | uninstall <folder> | verify <folder> [--libraries=all|none|NAME,...] | driver status|install"
 for arguments in "driver" "driver statu" "driver status extra" "driver install --force"; do
     # shellcheck disable=SC2086
     expect 2 "" "$usage" $arguments
