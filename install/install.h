@@ -37,6 +37,8 @@ int write_entry(const char *base, const char *subdir, const char *relative, int 
 // lines ("zorbel...", "#zorbel...") give way to it, every other line stays. Returns 0, or -1
 // with a message; the old board list is then as it was.
 int merge_board_list(const char *arduino_dir, int index);
+// The board list that merge_board_list makes of old.
+std::string merged_board_list(const std::string &old, int index);
 
 // Adds or replaces member of the editor's jar with the bytes of payload entry index.
 // Returns 0, or -1 with a message; the jar then is as it was.
@@ -148,7 +150,8 @@ std::vector<std::string> record_values(const std::string &text, const char *kind
 std::string without_record_kind(const std::string &text, const char *kind);
 
 // The record's lines, "<kind> <value>": besides a run's "tag", a file the runs created as
-// "file <size> <cksum> <path>" (what the run writes, to tell later whether the user changed it),
+// "file <size> <cksum> <path>" (what the run writes, to tell later whether the user changed it;
+// a board list that later runs merge anew has a line for each of its forms),
 // a directory they created as "directory <path>/", and a file they replaced or deleted as
 // "original <mode> <path>", its bytes from before the first run kept in record_folder +
 // originals_folder + path. Paths are relative to the Arduino folder.

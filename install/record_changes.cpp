@@ -1,6 +1,7 @@
 // Before a run's first entry: the record of what it will create, and a copy of what it will
 // replace or delete, so that an uninstall can put the folder back.
 #include <errno.h>
+#include <map>
 #include <set>
 #include <stdio.h>
 #include <string.h>
@@ -11,12 +12,33 @@
 
 const char originals_folder[] = "originals/";
 
-// Paths already in the record, and the lines this run adds.
+// Paths already in the record, the forms of the files the runs created ("<size> <cksum>" by
+// path), and the lines this run adds.
 struct record_changes_state {
     const char *arduino_dir;
     std::set<std::string> recorded;
+    std::map<std::string, std::set<std::string>> forms;
     std::string lines;
 };
+
+static std::string form_of(const std::string &bytes)
+{
+    char form[48];
+    snprintf(form, sizeof form, "%lu %lu", (unsigned long)bytes.size(), bytes_cksum(bytes));
+    return form;
+}
+
+// A board list an earlier run created and a user left as it was is merged anew: what the merge
+// makes of it is one more of its forms.
+static void note_merged_form(record_changes_state &state, const std::string &path, int index)
+{
+    std::string now;
+    if (read_whole_file((state.arduino_dir + path).c_str(), now) != 0 || state.forms[path].count(form_of(now)) == 0)
+        return;
+    std::string form = form_of(merged_board_list(now, index));
+    if (state.forms[path].insert(form).second)
+        state.lines += "file " + form + " " + path + "\n";
+}
 
 // Copies the file at path (relative) into the originals folder. Returns 0, or -1 with a message.
 static int keep_original(const char *arduino_dir, const std::string &path)
@@ -69,9 +91,8 @@ static int note_file(record_changes_state &state, const std::string &path, const
     if (bytes == NULL)
         return 0;
     note_new_directories(state, path);
-    char sums[48];
-    snprintf(sums, sizeof sums, "%lu %lu ", (unsigned long)bytes->size(), bytes_cksum(*bytes));
-    state.lines += "file " + std::string(sums) + path + "\n";
+    state.forms[path].insert(form_of(*bytes));
+    state.lines += "file " + form_of(*bytes) + " " + path + "\n";
     return 0;
 }
 
@@ -84,8 +105,10 @@ int record_changes(const char *arduino_dir)
     state.arduino_dir = arduino_dir;
     for (const std::string &line : record_values(record, "file")) {
         size_t space = line.find(' ', line.find(' ') + 1);
-        if (space != std::string::npos)
-            state.recorded.insert(line.substr(space + 1));
+        if (space == std::string::npos)
+            continue;
+        state.recorded.insert(line.substr(space + 1));
+        state.forms[line.substr(space + 1)].insert(line.substr(0, space));
     }
     for (const std::string &line : record_values(record, "original")) {
         size_t space = line.find(' ');
@@ -102,6 +125,8 @@ int record_changes(const char *arduino_dir)
             continue;
         std::string bytes((const char *)payload_data[i], payload_size[i]);
         std::string path = std::string(plan.subdir) + plan.relative;
+        if (plan.action == PLAN_MERGE_BOARD_LIST && state.forms.count(path) != 0)
+            note_merged_form(state, path, i);
         int noted = 0;
         if (plan.action == PLAN_WRITE || plan.action == PLAN_MERGE_BOARD_LIST)
             noted = note_file(state, path, &bytes);

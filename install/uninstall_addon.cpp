@@ -1,6 +1,8 @@
 // Putting an Arduino folder back as it was before the add-on's first install, from the record.
 #include <algorithm>
 #include <errno.h>
+#include <map>
+#include <set>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -50,17 +52,17 @@ static int restore_original(const char *arduino_dir, const std::string &mode, co
     return 0;
 }
 
-// Removes the created file at path unless it was changed since: then it is added to kept.
-static void remove_created_file(const char *arduino_dir, const std::string &value, std::vector<std::string> &kept)
+// Removes the created file at path unless it was changed since, when it has none of the forms
+// the runs wrote: then it is added to kept.
+static void remove_created_file(const char *arduino_dir, const std::string &path, const std::set<std::string> &forms,
+                                std::vector<std::string> &kept)
 {
-    std::string size = first_word(value), rest = after_first_word(value);
-    std::string sum = first_word(rest), path = after_first_word(rest);
     std::string target = arduino_dir + path, bytes;
     struct stat status;
     if (stat(target.c_str(), &status) != 0)
         return;
     bool same = S_ISREG(status.st_mode) && read_whole_file(target.c_str(), bytes) == 0 &&
-                std::to_string(bytes.size()) == size && std::to_string(bytes_cksum(bytes)) == sum;
+                forms.count(std::to_string(bytes.size()) + " " + std::to_string(bytes_cksum(bytes))) != 0;
     if (!same || remove(target.c_str()) != 0)
         kept.push_back(path);
 }
@@ -99,8 +101,13 @@ static int restore(const char *arduino_dir, const std::string &record, std::vect
     for (const std::string &value : record_values(record, "original"))
         if (restore_original(arduino_dir, first_word(value), after_first_word(value)) != 0)
             return -1;
-    for (const std::string &value : record_values(record, "file"))
-        remove_created_file(arduino_dir, value, kept);
+    std::map<std::string, std::set<std::string>> forms;
+    for (const std::string &value : record_values(record, "file")) {
+        std::string rest = after_first_word(value);
+        forms[after_first_word(rest)].insert(first_word(value) + " " + first_word(rest));
+    }
+    for (const auto &file : forms)
+        remove_created_file(arduino_dir, file.first, file.second, kept);
     remove_empty_directories(arduino_dir, record_values(record, "directory"));
     return 0;
 }
