@@ -7,6 +7,16 @@ int detect_command(int argc, char **argv);
 int locate_command(int argc, char **argv);
 int install_command(int argc, char **argv);
 int driver_command(int argc, char **argv);
+int uninstall_command(int argc, char **argv);
+int verify_command(int argc, char **argv);
+
+// Reads "<folder> [--libraries=all|none|NAME,...]" for install and verify: 0 when the folder
+// holds a supported release and the libraries are the payload's, else the exit status after a
+// message.
+int install_arguments(int argc, char **argv, char folder[260]);
+
+// The engine's message, and on a line of its own the system's reason behind it.
+void print_failure();
 
 // Copies a folder argument into folder, adding the closing "/" when it is missing.
 // Returns 0, or -1 after a message on stderr when the result would exceed 259 characters.

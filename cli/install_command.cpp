@@ -85,15 +85,7 @@ static int check_chosen_libraries()
     }
 }
 
-// The engine's message, and on a line of its own the system's reason behind it.
-static void print_failure()
-{
-    fprintf(stderr, "%s\n", error_text);
-    if (error_cause != 0)
-        fprintf(stderr, "%s\n", strerror(error_cause));
-}
-
-int install_command(int argc, char **argv)
+int install_arguments(int argc, char **argv, char folder[260])
 {
     const char *folder_text = NULL;
     bool libraries_given = false;
@@ -110,12 +102,25 @@ int install_command(int argc, char **argv)
     }
     if (folder_text == NULL)
         return usage();
-    char folder[260];
     if (folder_argument(folder_text, folder) != 0 || check_chosen_libraries() != 0)
         return 1;
-    if (recognise_folder(folder) != 0)
-        return 1;
+    return recognise_folder(folder) != 0 ? 1 : 0;
+}
 
+// After a failure the files written so far stay; the record puts the folder back.
+static int failed_install(const char *folder)
+{
+    print_failure();
+    fprintf(stderr, "To put the folder back as it was before the add-on: vantorix_cli uninstall %s\n", folder);
+    return 1;
+}
+
+int install_command(int argc, char **argv)
+{
+    char folder[260];
+    int status = install_arguments(argc, argv, folder);
+    if (status != 0)
+        return status;
     if (begin_install(folder) != 0) {
         print_failure();
         return 1;
@@ -125,8 +130,7 @@ int install_command(int argc, char **argv)
     for (int i = 0; i < PAYLOAD_COUNT; i++) {
         if (install_entry(folder, i) != 0) {
             end_install(folder);
-            print_failure();
-            return 1;
+            return failed_install(folder);
         }
         if (entry_outcome == ENTRY_SKIPPED)
             continue;

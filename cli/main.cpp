@@ -14,6 +14,10 @@ int main(int argc, char **argv)
         return locate_command(argc - 2, argv + 2);
     if (argc >= 2 && strcmp(argv[1], "install") == 0)
         return install_command(argc - 2, argv + 2);
+    if (argc >= 2 && strcmp(argv[1], "uninstall") == 0)
+        return uninstall_command(argc - 2, argv + 2);
+    if (argc >= 2 && strcmp(argv[1], "verify") == 0)
+        return verify_command(argc - 2, argv + 2);
     if (argc >= 2 && strcmp(argv[1], "driver") == 0)
         return driver_command(argc - 2, argv + 2);
     return usage();

@@ -39,9 +39,8 @@ static void remove_leftovers(const char *arduino_dir, const std::vector<std::str
     });
 }
 
-// Takes the folder's lock: -1 with a message when another run holds it, 1 when there is no
-// lock to take (the folder refuses the record, and the run's first write will say why), else 0.
-static int take_lock(const char *arduino_dir)
+// A folder without a lock to take refuses the record, and the run's first write will say why.
+int lock_record_folder(const char *arduino_dir)
 {
     char folder[INSTALL_PATH_SIZE], lock[INSTALL_PATH_SIZE];
     if (join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, "lock") != 0)
@@ -85,10 +84,10 @@ static int take_new_tag(const char *arduino_dir)
 
 int begin_install(const char *arduino_dir)
 {
-    int locked = take_lock(arduino_dir);
+    int locked = lock_record_folder(arduino_dir);
     if (locked != 0)
         return locked < 0 ? -1 : 0;
-    if (take_new_tag(arduino_dir) != 0) {
+    if (take_new_tag(arduino_dir) != 0 || record_changes(arduino_dir) != 0) {
         end_install(arduino_dir);
         return -1;
     }
@@ -110,8 +109,15 @@ void end_install(const char *arduino_dir)
     if (run_temporary_tag[0] != '\0' && read_record(arduino_dir, record) == 0)
         write_record(arduino_dir, without_record_kind(record, "tag"));
     run_temporary_tag[0] = '\0';
-    unlock_file(lock_handle);
-    lock_handle = -1;
+    unlock_record_folder();
     memcpy(error_text, message, sizeof message);
     error_cause = cause;
+}
+
+void unlock_record_folder()
+{
+    if (lock_handle < 0)
+        return;
+    unlock_file(lock_handle);
+    lock_handle = -1;
 }

@@ -37,6 +37,8 @@ int write_entry(const char *base, const char *subdir, const char *relative, int 
 // lines ("zorbel...", "#zorbel...") give way to it, every other line stays. Returns 0, or -1
 // with a message; the old board list is then as it was.
 int merge_board_list(const char *arduino_dir, int index);
+// The board list that merge_board_list makes of old.
+std::string merged_board_list(const std::string &old, int index);
 
 // Adds or replaces member of the editor's jar with the bytes of payload entry index.
 // Returns 0, or -1 with a message; the jar then is as it was.
@@ -146,6 +148,43 @@ int write_record(const char *arduino_dir, const std::string &text);
 // The values of the lines of that kind, in order; the lines of the other kinds.
 std::vector<std::string> record_values(const std::string &text, const char *kind);
 std::string without_record_kind(const std::string &text, const char *kind);
+
+// The record's lines, "<kind> <value>": besides a run's "tag", a file the runs created as
+// "file <size> <cksum> <path>" (what the run writes, to tell later whether the user changed it;
+// a board list that later runs merge anew has a line for each of its forms),
+// a directory they created as "directory <path>/", and a file they replaced or deleted as
+// "original <mode> <path>", its bytes from before the first run kept in record_folder +
+// originals_folder + path. Paths are relative to the Arduino folder.
+extern const char originals_folder[];
+
+// Adds to the record, before a run's first entry, what the run will create and a copy of what it
+// will replace or delete that no earlier run recorded. Returns 0, or -1 with a message; the
+// folder outside the record is then unchanged.
+int record_changes(const char *arduino_dir);
+
+// Takes the folder's lock for a run or an uninstall: 0, -1 with a message when another run holds
+// it, 1 when the folder refuses the record folder or its lock. unlock_record_folder releases it.
+int lock_record_folder(const char *arduino_dir);
+void unlock_record_folder();
+
+// The whole file at path into bytes. Returns 0, or -1 with the system's reason in errno.
+int read_whole_file(const char *path, std::string &bytes);
+
+// The POSIX cksum of bytes.
+unsigned long bytes_cksum(const std::string &bytes);
+
+// Puts arduino_dir back as it was before the first install the record knows: the originals back,
+// the created files and then the created directories (when empty) removed, the record last. A
+// created file changed since its install stays and is added to kept. Run again after a kill, it
+// finishes the job. Returns 0, or -1 with a message: without a record nothing is changed.
+int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept);
+
+// Compares what an install of the chosen libraries places with the payload: each file missing
+// or different, each patched jar member as "jar!member", the board list when its end is not the
+// add-on's list or another of the add-on's lines stands before it, and each file the install
+// deletes that is there. Adds one line per difference to differences. Returns 0, or -1 with a
+// message when the release's locations cannot be read.
+int verify_install(const char *arduino_dir, std::vector<std::string> &differences);
 
 // The value of a location key for the recognised release, or null with a message when its
 // location file has none.

@@ -68,6 +68,25 @@ static int write_board_list(const char *path, const char *subdir, const unsigned
     return failed == 0 ? 0 : report_replace_failure(failed, errno, board_list_messages, subdir, "boards.txt");
 }
 
+// Writes into merged the board list that the add-on's list at index makes of old; returns its
+// size. merged has room for old_size + 1 + the entry's size.
+static size_t merge_into(unsigned char *merged, const unsigned char *old, size_t old_size, int index)
+{
+    unsigned char *end = keep_other_lines(merged, old, old_size);
+    // A last kept line without its ending would run into the add-on's first line.
+    if (end > merged && end[-1] != '\n' && end[-1] != '\r')
+        *end++ = '\n';
+    memcpy(end, payload_data[index], payload_size[index]);
+    return (size_t)(end - merged) + payload_size[index];
+}
+
+std::string merged_board_list(const std::string &old, int index)
+{
+    std::string merged(old.size() + 1 + payload_size[index], '\0');
+    merged.resize(merge_into((unsigned char *)&merged[0], (const unsigned char *)old.data(), old.size(), index));
+    return merged;
+}
+
 int merge_board_list(const char *arduino_dir, int index)
 {
     const char *subdir = required_location("BOARDS_SUBDIR");
@@ -101,14 +120,8 @@ int merge_board_list(const char *arduino_dir, int index)
         return -1;
     }
     int result = read_board_list(path, subdir, old, old_size);
-    if (result == 0) {
-        unsigned char *end = keep_other_lines(merged, old, old_size);
-        // A last kept line without its ending would run into the add-on's first line.
-        if (end > merged && end[-1] != '\n' && end[-1] != '\r')
-            *end++ = '\n';
-        memcpy(end, payload_data[index], entry_size);
-        result = write_board_list(path, subdir, merged, (size_t)(end - merged) + entry_size);
-    }
+    if (result == 0)
+        result = write_board_list(path, subdir, merged, merge_into(merged, old, old_size, index));
     free(merged);
     free(old);
     return result;

@@ -8,6 +8,10 @@
 // Returns 0, or -1 when it could not be made, also when something of that name exists.
 int make_directory(const char *path);
 
+// Removes the directory at path when it is empty. Returns 0, or -1 when it is not empty, missing
+// or cannot be removed.
+int remove_directory(const char *path);
+
 // Renames the file from over the file to in the same directory, replacing to if it exists.
 // Returns 0, or -1 with both files as they were.
 int replace_file(const char *from, const char *to);

@@ -119,6 +119,11 @@ bool plain_directory(const char *path)
     return lstat(name, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+int remove_directory(const char *path)
+{
+    return rmdir(path) == 0 ? 0 : -1;
+}
+
 int remove_own_file(const char *path)
 {
     struct stat status;

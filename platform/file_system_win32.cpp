@@ -129,6 +129,14 @@ bool plain_directory(const char *path)
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
+int remove_directory(const char *path)
+{
+    if (RemoveDirectoryA(path))
+        return 0;
+    set_errno_from_last_error();
+    return -1;
+}
+
 int remove_own_file(const char *path)
 {
     DWORD attributes = GetFileAttributesA(path);

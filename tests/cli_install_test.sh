@@ -94,13 +94,14 @@ expect 1 "" "not a supported Arduino folder" install "$work/plain" --libraries=a
 make_release 0022 "$work/blocked"
 echo "not a directory" >"$work/blocked/hardware/tools"
 expect 1 "" "Unable to create directory \"$work/blocked/hardware/tools/\".
-File exists" install "$work/blocked"
+File exists
+To put the folder back as it was before the add-on: vantorix_cli uninstall $work/blocked/" install "$work/blocked"
 [ -f "$work/blocked/src/Base.java" ] || fail "an entry before the failure is gone"
 [ -f "$work/blocked/hardware/zorbel/cores/zorbel/old_serial.h" ] || fail "an entry after the failure was installed"
 
 for arguments in "install" "install a b" "install a --libraries=all --libraries=none" "install --bogus a"; do
     # shellcheck disable=SC2086
-    expect 2 "" "usage: vantorix_cli list | detect <folder> | locate <folder> <KEY> | install <folder> [--libraries=all|none|NAME,...] | driver status|install|remove [--force]" $arguments
+    expect 2 "" "usage: vantorix_cli list | detect <folder> | locate <folder> <KEY> | install <folder> [--libraries=all|none|NAME,...] | uninstall <folder> | verify <folder> [--libraries=all|none|NAME,...] | driver status|install|remove [--force]" $arguments
 done
 
 # On a terminal, one line per entry written or deleted goes to stderr. Windows consoles are not

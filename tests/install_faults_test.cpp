@@ -365,7 +365,9 @@ TEST_F(interrupted_install, a_disk_too_small_for_the_new_jar_fails_the_command_l
     if (!disk.mounted)
         GTEST_SKIP() << disk.reason;
     std::string arduino = fresh_copy(scratch.path() + "disk/arduino/");
+    // The run keeps its copies of the originals before its first entry.
     uint64_t start = disk.used(), room = 0;
+    ASSERT_EQ(0, record_changes(arduino.c_str())) << error_text;
     int first_class = 0;
     for (; first_class < PAYLOAD_COUNT && !(has_version_prefix(payload_name[first_class]) &&
                                            has_suffix(payload_name[first_class], ".class"));
@@ -386,7 +388,9 @@ TEST_F(interrupted_install, a_disk_too_small_for_the_new_jar_fails_the_command_l
     program_run run = run_cli({"install", arduino, "--libraries=all"}, scratch.path());
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("", run.out);
-    EXPECT_EQ(jar_write_failure(payload_name[first_class]) + "\n" + strerror(ENOSPC) + "\n", run.err);
+    EXPECT_EQ(jar_write_failure(payload_name[first_class]) + "\n" + strerror(ENOSPC) +
+                  "\nTo put the folder back as it was before the add-on: vantorix_cli uninstall " + arduino + "\n",
+              run.err);
     EXPECT_EQ(std::vector<std::string>(), neither_old_nor_new(before, final, folder_state(arduino)));
     EXPECT_TRUE(unzip_test_passes(arduino + jar));
 

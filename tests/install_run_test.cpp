@@ -205,7 +205,7 @@ TEST(install_run, the_wizard_from_the_libraries_page_to_the_finished_page)
     EXPECT_EQ("stand-in program\n", tree["hardware/tools/zorbel/zorbel_post_compile.exe"]);
     EXPECT_EQ("zorbel.name=Zorbel One\nzorbel.build.mcu=atmega328p\n", tree["hardware/zorbel/boards.txt"]);
     // The add-on's record of the install lies in a folder of its own, which the undo tests check.
-    tree.erase(std::string(record_folder) + "lock");
-    tree.erase(std::string(record_folder) + "record.txt");
+    for (auto at = tree.begin(); at != tree.end();)
+        at = at->first.compare(0, strlen(record_folder), record_folder) == 0 ? tree.erase(at) : std::next(at);
     EXPECT_EQ(5u, tree.size()) << "nothing else is written: pictures, recognition and location files stay out";
 }

@@ -1,0 +1,13 @@
+// The engine's last failure on stderr.
+#include <stdio.h>
+#include <string.h>
+
+#include "cli/cli.h"
+#include "install/install.h"
+
+void print_failure()
+{
+    fprintf(stderr, "%s\n", error_text);
+    if (error_cause != 0)
+        fprintf(stderr, "%s\n", strerror(error_cause));
+}

@@ -1,0 +1,24 @@
+// "verify <folder> [--libraries=...]": whether the folder holds what an install places.
+#include <stdio.h>
+
+#include "cli/cli.h"
+#include "install/install.h"
+#include "recognize/recognize.h"
+
+int verify_command(int argc, char **argv)
+{
+    char folder[260];
+    int status = install_arguments(argc, argv, folder);
+    if (status != 0)
+        return status;
+    std::vector<std::string> differences;
+    if (verify_install(folder, differences) != 0) {
+        print_failure();
+        return 1;
+    }
+    for (const std::string &difference : differences)
+        printf("%s\n", difference.c_str());
+    if (differences.empty())
+        printf("Arduino %s: every file of the add-on is as installed\n", version_prefix);
+    return fflush(stdout) == 0 && differences.empty() ? 0 : 1;
+}

@@ -1,0 +1,143 @@
+// Before a run's first entry: the record of what it will create, and a copy of what it will
+// replace or delete, so that an uninstall can put the folder back.
+#include <errno.h>
+#include <map>
+#include <set>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "install/install.h"
+#include "payload/payload.h"
+
+const char originals_folder[] = "originals/";
+
+// Paths already in the record, the forms of the files the runs created ("<size> <cksum>" by
+// path), and the lines this run adds.
+struct record_changes_state {
+    const char *arduino_dir;
+    std::set<std::string> recorded;
+    std::map<std::string, std::set<std::string>> forms;
+    std::string lines;
+};
+
+static std::string form_of(const std::string &bytes)
+{
+    char form[48];
+    snprintf(form, sizeof form, "%lu %lu", (unsigned long)bytes.size(), bytes_cksum(bytes));
+    return form;
+}
+
+// A board list an earlier run created and a user left as it was is merged anew: what the merge
+// makes of it is one more of its forms.
+static void note_merged_form(record_changes_state &state, const std::string &path, int index)
+{
+    std::string now;
+    if (read_whole_file((state.arduino_dir + path).c_str(), now) != 0 || state.forms[path].count(form_of(now)) == 0)
+        return;
+    std::string form = form_of(merged_board_list(now, index));
+    if (state.forms[path].insert(form).second)
+        state.lines += "file " + form + " " + path + "\n";
+}
+
+// Copies the file at path (relative) into the originals folder. Returns 0, or -1 with a message.
+static int keep_original(const char *arduino_dir, const std::string &path)
+{
+    char from[INSTALL_PATH_SIZE], copy[INSTALL_PATH_SIZE];
+    std::string below = std::string(record_folder) + originals_folder;
+    if (join_path(from, arduino_dir, path.c_str(), "") != 0 ||
+        join_file_path(copy, arduino_dir, below.c_str(), path.c_str()) != 0)
+        return -1;
+    std::string bytes;
+    if (read_whole_file(from, bytes) != 0) {
+        set_system_error(errno, "Unable to read \"%s\".", path.c_str());
+        return -1;
+    }
+    std::string directory(copy, strrchr(copy, '/') + 1);
+    if (ensure_dir_within(directory.c_str(), arduino_dir) != 0)
+        return -1;
+    int failed = replace_file_contents(copy, bytes.data(), bytes.size());
+    return failed == 0 ? 0 : report_replace_failure(failed, errno, payload_file_messages, below.c_str(), path.c_str());
+}
+
+// Notes the directories of path (relative) that do not exist yet, top down.
+static void note_new_directories(record_changes_state &state, const std::string &path)
+{
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        std::string level = path.substr(0, slash + 1);
+        if (state.recorded.count(level) != 0 || dir_exists((state.arduino_dir + level).c_str()))
+            continue;
+        state.recorded.insert(level);
+        state.lines += "directory " + level + "\n";
+    }
+}
+
+// Records the file at path (relative) that the run writes with these bytes, or replaces or
+// deletes when it exists. Returns 0, or -1 with a message.
+static int note_file(record_changes_state &state, const std::string &path, const std::string *bytes)
+{
+    if (state.recorded.count(path) != 0)
+        return 0;
+    state.recorded.insert(path);
+    struct stat status;
+    if (stat((state.arduino_dir + path).c_str(), &status) == 0) {
+        if (keep_original(state.arduino_dir, path) != 0)
+            return -1;
+        char mode[16];
+        snprintf(mode, sizeof mode, "%o", (unsigned)(status.st_mode & 07777));
+        state.lines += std::string("original ") + mode + " " + path + "\n";
+        return 0;
+    }
+    if (bytes == NULL)
+        return 0;
+    note_new_directories(state, path);
+    state.forms[path].insert(form_of(*bytes));
+    state.lines += "file " + form_of(*bytes) + " " + path + "\n";
+    return 0;
+}
+
+int record_changes(const char *arduino_dir)
+{
+    std::string record;
+    if (read_record(arduino_dir, record) != 0)
+        return -1;
+    record_changes_state state;
+    state.arduino_dir = arduino_dir;
+    for (const std::string &line : record_values(record, "file")) {
+        size_t space = line.find(' ', line.find(' ') + 1);
+        if (space == std::string::npos)
+            continue;
+        state.recorded.insert(line.substr(space + 1));
+        state.forms[line.substr(space + 1)].insert(line.substr(0, space));
+    }
+    for (const std::string &line : record_values(record, "original")) {
+        size_t space = line.find(' ');
+        if (space != std::string::npos)
+            state.recorded.insert(line.substr(space + 1));
+    }
+    for (const std::string &level : record_values(record, "directory"))
+        state.recorded.insert(level);
+
+    for (int i = 0; i < PAYLOAD_COUNT; i++) {
+        entry_plan plan;
+        // An entry that cannot be placed fails the run there, with its own message.
+        if (plan_entry(i, &plan) != 0 || plan.action == PLAN_SKIP)
+            continue;
+        std::string bytes((const char *)payload_data[i], payload_size[i]);
+        std::string path = std::string(plan.subdir) + plan.relative;
+        if (plan.action == PLAN_MERGE_BOARD_LIST && state.forms.count(path) != 0)
+            note_merged_form(state, path, i);
+        int noted = 0;
+        if (plan.action == PLAN_WRITE || plan.action == PLAN_MERGE_BOARD_LIST)
+            noted = note_file(state, path, &bytes);
+        else if (plan.action == PLAN_PATCH_JAR)
+            noted = note_file(state, plan.subdir, NULL);
+        else if (plan.action == PLAN_DELETE)
+            noted = note_file(state, path, NULL);
+        if (noted != 0)
+            return -1;
+    }
+    if (state.lines.empty())
+        return 0;
+    return write_record(arduino_dir, record + state.lines);
+}

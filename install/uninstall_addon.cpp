@@ -1,0 +1,173 @@
+// Putting an Arduino folder back as it was before the add-on's first install, from the record.
+#include <algorithm>
+#include <errno.h>
+#include <map>
+#include <set>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "install/install.h"
+#include "platform/file_system.h"
+
+// A line's value split at its first space: "<first> <rest>".
+static std::string first_word(const std::string &value)
+{
+    return value.substr(0, value.find(' '));
+}
+
+static std::string after_first_word(const std::string &value)
+{
+    size_t space = value.find(' ');
+    return space == std::string::npos ? std::string() : value.substr(space + 1);
+}
+
+static std::string original_copy(const std::string &path)
+{
+    return std::string(record_folder) + originals_folder + path;
+}
+
+// Puts the original of path (relative) back, unless it is there already. Returns 0, or -1 with
+// a message.
+static int restore_original(const char *arduino_dir, const std::string &mode, const std::string &path)
+{
+    std::string target = arduino_dir + path, bytes, now;
+    if (read_whole_file((arduino_dir + original_copy(path)).c_str(), bytes) != 0) {
+        set_system_error(errno, "Unable to read \"%s\".", original_copy(path).c_str());
+        return -1;
+    }
+    if (read_whole_file(target.c_str(), now) != 0 || now != bytes) {
+        int failed = replace_file_contents(target.c_str(), bytes.data(), bytes.size());
+        if (failed != 0)
+            return report_replace_failure(failed, errno, payload_file_messages, "", path.c_str());
+    }
+    // A file made anew gets the system's usual permissions, the original's may differ.
+    struct stat status;
+    mode_t wanted = (mode_t)strtoul(mode.c_str(), NULL, 8);
+    if (stat(target.c_str(), &status) == 0 && (status.st_mode & 07777) != wanted && chmod(target.c_str(), wanted) != 0) {
+        set_system_error(errno, "Unable to write \"%s\".", path.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+// Removes the created file at path unless it was changed since, when it has none of the forms
+// the runs wrote: then it is added to kept.
+static void remove_created_file(const char *arduino_dir, const std::string &path, const std::set<std::string> &forms,
+                                std::vector<std::string> &kept)
+{
+    std::string target = arduino_dir + path, bytes;
+    struct stat status;
+    if (stat(target.c_str(), &status) != 0)
+        return;
+    bool same = S_ISREG(status.st_mode) && read_whole_file(target.c_str(), bytes) == 0 &&
+                forms.count(std::to_string(bytes.size()) + " " + std::to_string(bytes_cksum(bytes))) != 0;
+    if (!same || remove(target.c_str()) != 0)
+        kept.push_back(path);
+}
+
+// Removes the directories of arduino_dir + each path that are empty, deepest first.
+static void remove_empty_directories(const char *arduino_dir, std::vector<std::string> paths)
+{
+    std::sort(paths.begin(), paths.end(), [](const std::string &a, const std::string &b) {
+        return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
+    });
+    for (const std::string &path : paths)
+        remove_directory((arduino_dir + path).c_str());
+}
+
+// Every directory level of path below the folder, "a/", "a/b/", ...
+static void add_levels(std::vector<std::string> &levels, const std::string &path)
+{
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+        levels.push_back(path.substr(0, slash + 1));
+}
+
+// What a killed run or uninstall left: the temporary files beside every file the record names.
+static void remove_leftovers(const char *arduino_dir, const std::string &record, const std::vector<std::string> &files)
+{
+    for (const std::string &tag : record_values(record, "tag"))
+        for (const std::string &path : files) {
+            remove_own_file((arduino_dir + path + tag).c_str());
+            remove_own_file((arduino_dir + original_copy(path) + tag).c_str());
+        }
+}
+
+// The record's first two steps, each repeated harmlessly after a kill: the originals back, then
+// the created files and directories gone.
+static int restore(const char *arduino_dir, const std::string &record, std::vector<std::string> &kept)
+{
+    for (const std::string &value : record_values(record, "original"))
+        if (restore_original(arduino_dir, first_word(value), after_first_word(value)) != 0)
+            return -1;
+    std::map<std::string, std::set<std::string>> forms;
+    for (const std::string &value : record_values(record, "file")) {
+        std::string rest = after_first_word(value);
+        forms[after_first_word(rest)].insert(first_word(value) + " " + first_word(rest));
+    }
+    for (const auto &file : forms)
+        remove_created_file(arduino_dir, file.first, file.second, kept);
+    remove_empty_directories(arduino_dir, record_values(record, "directory"));
+    return 0;
+}
+
+int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
+{
+    char record_file[INSTALL_PATH_SIZE];
+    if (record_path(record_file, arduino_dir, "record.txt") != 0)
+        return -1;
+    struct stat status;
+    if (stat(record_file, &status) != 0) {
+        set_error("This Arduino folder has no record of an install of the add-on: there is nothing to undo.");
+        return -1;
+    }
+    int locked = lock_record_folder(arduino_dir);
+    if (locked != 0) {
+        if (locked > 0)
+            set_system_error(errno, "Unable to write file \"%slock\".", record_folder);
+        return -1;
+    }
+    std::string record;
+    if (read_record(arduino_dir, record) != 0) {
+        unlock_record_folder();
+        return -1;
+    }
+    std::vector<std::string> files, copies;
+    for (const std::string &value : record_values(record, "file"))
+        files.push_back(after_first_word(after_first_word(value)));
+    for (const char *kind : {"original", "restored"})
+        for (const std::string &value : record_values(record, kind)) {
+            files.push_back(after_first_word(value));
+            copies.push_back(after_first_word(value));
+        }
+    remove_leftovers(arduino_dir, record, files);
+    if (restore(arduino_dir, record, kept) != 0) {
+        unlock_record_folder();
+        return -1;
+    }
+    // Once the folder is back, only the copies are left to remove: a kill from here on must not
+    // make a later run restore from copies half removed.
+    std::string restored;
+    for (const std::string &value : record_values(record, "original"))
+        restored += "restored " + value + "\n";
+    for (const std::string &value : record_values(record, "restored"))
+        restored += "restored " + value + "\n";
+    if (write_record(arduino_dir, restored) != 0) {
+        unlock_record_folder();
+        return -1;
+    }
+    std::vector<std::string> levels = {record_folder};
+    for (const std::string &path : copies) {
+        remove((arduino_dir + original_copy(path)).c_str());
+        add_levels(levels, original_copy(path));
+    }
+    make_volume_durable(arduino_dir);
+    remove(record_file);
+    unlock_record_folder();
+    char lock[INSTALL_PATH_SIZE];
+    if (record_path(lock, arduino_dir, "lock") == 0)
+        remove(lock);
+    remove_empty_directories(arduino_dir, levels);
+    return 0;
+}

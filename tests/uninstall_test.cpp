@@ -1,0 +1,260 @@
+// Undoing installs with the real command line in real Arduino folders: a copy of Debian's 1.8.19
+// and the fixture folders of 0022 and 1.0-beta4, each with and without a board list of its own.
+// After any run of installs, whole, failed or repeated, uninstall leaves every path with its
+// bytes and mode as before; verify names each file a user's change broke.
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "install/install.h"
+#include "payload/payload.h"
+#include "recognize/recognize.h"
+#include "tests/support/arduino_fixture.h"
+#include "tests/support/file_tree.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+static const char debian_folder[] = "/usr/share/arduino/";
+static const char cli_program[] = VANTORIX_BIN_DIR "/vantorix_cli";
+
+// The plans the tests read are those of every library.
+bool library_selected(const char *)
+{
+    return true;
+}
+
+struct cli_run {
+    int status;
+    std::string out, err;
+};
+
+static cli_run run_cli(const std::string &arguments, const std::string &scratch)
+{
+    std::string out = scratch + "out.txt", err = scratch + "err.txt";
+    std::string command = std::string("'") + cli_program + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
+    int status = system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+}
+
+// Every path below folder with its kind, mode and bytes (a link by its target), the add-on's
+// record included: after an uninstall it must be gone too.
+static std::map<std::string, std::string> snapshot(const std::string &folder)
+{
+    std::map<std::string, std::string> state;
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+        std::string path = entry.path().generic_string();
+        struct stat status;
+        lstat(path.c_str(), &status);
+        std::string value = std::to_string(status.st_mode) + " ";
+        if (S_ISLNK(status.st_mode))
+            value += fs::read_symlink(entry.path()).generic_string();
+        else if (S_ISREG(status.st_mode))
+            value += read_file(path);
+        state[path.substr(folder.size())] = value;
+    }
+    return state;
+}
+
+static std::vector<std::string> differences(const std::map<std::string, std::string> &expected,
+                                            const std::map<std::string, std::string> &actual)
+{
+    std::vector<std::string> found;
+    for (const auto &item : expected)
+        if (actual.count(item.first) == 0 || actual.at(item.first) != item.second)
+            found.push_back((actual.count(item.first) == 0 ? "gone: " : "changed: ") + item.first);
+    for (const auto &item : actual)
+        if (expected.count(item.first) == 0)
+            found.push_back("new: " + item.first);
+    return found;
+}
+
+// lib/ read-only for the time of a failing install, as a disc the user cannot write.
+class read_only_lib {
+public:
+    explicit read_only_lib(const std::string &folder) : path(folder + "lib")
+    {
+        mounted = mount(path.c_str(), path.c_str(), NULL, MS_BIND, NULL) == 0;
+        if (mounted && mount(NULL, path.c_str(), NULL, MS_REMOUNT | MS_BIND | MS_RDONLY, NULL) != 0)
+            release();
+    }
+    ~read_only_lib() { release(); }
+    void release()
+    {
+        if (mounted)
+            umount2(path.c_str(), MNT_DETACH);
+        mounted = false;
+    }
+    bool mounted;
+
+private:
+    std::string path;
+};
+
+class undo : public testing::Test {
+protected:
+    // The folders the table runs in, made once: name to path.
+    std::map<std::string, std::string> folders()
+    {
+        std::map<std::string, std::string> made;
+        for (const char *version : {"0022", "1.0-beta4"}) {
+            std::string folder = scratch.path() + version + "/";
+            EXPECT_EQ(0, make_arduino_folder(folder, version)) << version;
+            made[version] = folder;
+        }
+        if (fs::is_directory(debian_folder)) {
+            std::string folder = scratch.path() + "1.8.19/";
+            std::string command = "'" VANTORIX_SOURCE_DIR "/scripts/copy-arduino' " + std::string(debian_folder) +
+                                  " '" + folder + "' >/dev/null";
+            EXPECT_EQ(0, system(command.c_str())) << command;
+            made["1.8.19"] = folder;
+        }
+        return made;
+    }
+
+    temp_folder scratch;
+};
+
+TEST_F(undo, uninstall_puts_every_path_back_with_its_bytes_and_mode)
+{
+    if (!fs::is_directory(debian_folder))
+        printf("no %s: the table runs without the copy of Debian's 1.8.19\n", debian_folder);
+    struct Case {
+        const char *name;
+        std::vector<const char *> installs;  // the --libraries of each install in turn
+        bool fails;                          // the last install runs with lib/ read-only
+    };
+    const Case cases[] = {
+        {"every library", {"all"}, false},
+        {"no library", {"none"}, false},
+        {"some libraries", {"Pulse,Crc8"}, false},
+        {"twice, the second with more libraries", {"none", "all"}, false},
+        {"twice the same", {"all", "all"}, false},
+        {"a failed install after a whole one", {"Pulse", "all"}, true},
+        {"a failed install", {"all"}, true},
+    };
+    bool may_mount = geteuid() == 0;
+    for (const auto &release : folders()) {
+        for (bool own_board_list : {false, true}) {
+            std::string pristine = release.second;
+            ASSERT_EQ(1, detect_version(pristine.c_str())) << release.first;
+            std::string board_list = pristine + required_location("BOARDS_SUBDIR") + "boards.txt";
+            if (own_board_list) {
+                fs::create_directories(fs::path(board_list).parent_path());
+                make_tree("", {board_list + "=menu.cpu=Processor\nzorbel_old.name=Old\nother.name=Other\n"});
+            }
+            const auto before = snapshot(pristine);
+            for (const Case &c : cases) {
+                SCOPED_TRACE(testing::Message() << release.first << (own_board_list ? " with" : " without")
+                                                << " a board list of its own, " << c.name);
+                if (c.fails && !may_mount)
+                    continue;
+                std::string arduino = scratch.path() + "run/";
+                fs::copy(pristine, arduino, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+                for (size_t i = 0; i < c.installs.size(); i++) {
+                    bool failing = c.fails && i + 1 == c.installs.size();
+                    read_only_lib lib(failing ? arduino : "");
+                    ASSERT_EQ(failing, lib.mounted);
+                    cli_run run = run_cli("install '" + arduino + "' --libraries=" + c.installs[i], scratch.path());
+                    EXPECT_EQ(failing ? 1 : 0, run.status) << run.err;
+                }
+                EXPECT_NE(before, snapshot(arduino));
+                cli_run run = run_cli("uninstall '" + arduino + "'", scratch.path());
+                EXPECT_EQ(0, run.status) << run.err;
+                EXPECT_EQ("The Arduino folder is as it was before the add-on.\n", run.out);
+                EXPECT_EQ(std::vector<std::string>(), differences(before, snapshot(arduino)));
+                fs::remove_all(arduino);
+            }
+            fs::remove(board_list);
+        }
+    }
+}
+
+TEST_F(undo, uninstall_without_a_record_refuses_and_keeps_a_changed_example)
+{
+    std::string arduino = folders().at("0022");
+    auto before = snapshot(arduino);
+    cli_run run = run_cli("uninstall '" + arduino + "'", scratch.path());
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("This Arduino folder has no record of an install of the add-on: there is nothing to undo.\n", run.err);
+    EXPECT_EQ(before, snapshot(arduino));
+
+    ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
+    // A created file the user changed afterwards stays, named; its directories stay with it.
+    std::string edited;
+    ASSERT_EQ(1, detect_version(arduino.c_str()));
+    for (int i = 0; i < PAYLOAD_COUNT && edited.empty(); i++) {
+        entry_plan plan;
+        ASSERT_EQ(0, plan_entry(i, &plan)) << error_text;
+        std::string path = std::string(plan.subdir) + plan.relative;
+        if (plan.action == PLAN_WRITE && (has_suffix(plan.relative, ".ino") || has_suffix(plan.relative, ".pde")) &&
+            before.count(path.substr(0, path.rfind('/'))) == 0)
+            edited = path;
+    }
+    ASSERT_NE("", edited);
+    make_tree(arduino, {edited + "=// my own sketch now\n"});
+    run = run_cli("uninstall '" + arduino + "'", scratch.path());
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("kept, changed since the install: " + edited + "\nThe Arduino folder is as it was before the add-on.\n",
+              run.out);
+    auto after = snapshot(arduino);
+    EXPECT_EQ("33188 // my own sketch now\n", after[edited]);
+    for (std::string level = edited; level.find('/') != std::string::npos;) {
+        level = level.substr(0, level.rfind('/'));
+        if (before.count(level) == 0)
+            after.erase(level);
+    }
+    after.erase(edited);
+    EXPECT_EQ(std::vector<std::string>(), differences(before, after));
+}
+
+TEST_F(undo, verify_names_each_broken_file_and_passes_after_a_second_install)
+{
+    auto made = folders();
+    std::string arduino = made.count("1.8.19") != 0 ? made["1.8.19"] : made["0022"];
+    ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
+    cli_run run = run_cli("verify '" + arduino + "' --libraries=all", scratch.path());
+    EXPECT_EQ(0, run.status) << run.out << run.err;
+
+    ASSERT_EQ(1, detect_version(arduino.c_str()));
+    std::string program, core_file, jar, member, board_list;
+    for (int i = 0; i < PAYLOAD_COUNT; i++) {
+        entry_plan plan;
+        ASSERT_EQ(0, plan_entry(i, &plan, EVERY_LIBRARY)) << error_text;
+        std::string path = std::string(plan.subdir) + plan.relative;
+        if (plan.action == PLAN_WRITE && plan.program && program.empty())
+            program = path;
+        else if (plan.action == PLAN_WRITE && skip_prefix(payload_name[i], "cores/") != NULL && core_file.empty())
+            core_file = path;
+        else if (plan.action == PLAN_PATCH_JAR && member.empty())
+            jar = plan.subdir, member = plan.relative;
+        else if (plan.action == PLAN_MERGE_BOARD_LIST)
+            board_list = path;
+    }
+    ASSERT_FALSE(program.empty() || core_file.empty() || member.empty() || board_list.empty());
+
+    fs::remove(arduino + program);
+    std::string core = read_file(arduino + core_file);
+    core[core.size() / 2] ^= 1;
+    make_tree(arduino, {core_file + "=" + core});
+    std::string command = "zip -q -d '" + arduino + jar + "' '" + member + "'";
+    ASSERT_EQ(0, system(command.c_str())) << command;
+    make_tree(arduino, {board_list + "=other.name=Other\n"});
+
+    run = run_cli("verify '" + arduino + "' --libraries=all", scratch.path());
+    EXPECT_EQ(1, run.status);
+    for (const std::string &line : {"missing: " + program, "different: " + core_file, "missing: " + jar + "!" + member,
+                                    "without the add-on's boards: " + board_list})
+        EXPECT_NE(std::string::npos, run.out.find(line + "\n")) << line << " in\n" << run.out;
+    EXPECT_EQ(4, std::count(run.out.begin(), run.out.end(), '\n')) << run.out;
+
+    ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
+    run = run_cli("verify '" + arduino + "' --libraries=all", scratch.path());
+    EXPECT_EQ(0, run.status) << run.out;
+    EXPECT_EQ("Arduino " + std::string(version_prefix) + ": every file of the add-on is as installed\n", run.out);
+}
