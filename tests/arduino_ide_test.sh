@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A real client: Debian's own Arduino IDE, started from a copy of Debian's 1.8.19 into which
 # `vantorix_cli install` wrote the add-on, verifies a sketch for a Zorbel board with the patched
-# jar and the merged board list, and one for an Arduino board beside it.
+# jar and the merged board list, and one for an Arduino board beside it; after `uninstall`, the
+# restored jar and keyword list still verify the Arduino board's sketch.
 # Usage: arduino_ide_test.sh <copy-arduino script> <vantorix_cli>   (on a display of its own)
 set -u
 copy_arduino=$1
@@ -39,6 +40,9 @@ verify() {
     fi
 }
 verify zorbel:avr:zorbel_one
+verify arduino:avr:uno
+"$cli" uninstall "$arduino" >/dev/null || fail "the uninstall failed"
+[ ! -e "$arduino/hardware/zorbel" ] || fail "the add-on's boards are still there after the uninstall"
 verify arduino:avr:uno
 
 [ $failures = 0 ] && echo "PASS" || exit 1
