@@ -11,6 +11,7 @@
 
 #include "install/install.h"
 #include "payload/payload.h"
+#include "platform/time_zone.h"
 #include "recognize/recognize.h"
 
 bool library_selected(const char *)
@@ -20,6 +21,7 @@ bool library_selected(const char *)
 
 int main(int argc, char **argv)
 {
+    settle_time_zone();
     if (argc != 4) {
         fprintf(stderr, "usage: vantorix_install_bench <arduino folder> <work folder> <rounds>\n");
         return 2;

@@ -12,10 +12,12 @@
 #include <string.h>
 
 #include "install/install.h"
+#include "platform/time_zone.h"
 #include "ui/ui.h"
 
 int main(int argc, char **argv)
 {
+    settle_time_zone();
     build_main_window();
     main_window->show();
     for (int i = 0; i < 20; i++)

@@ -8,6 +8,7 @@
 #include <vector>
 #include <zip.h>
 
+#include "platform/time_zone.h"
 #include "recognize/recognize.h"
 
 static const char *const members[] = {"processing/app/Base.class", "processing/app/Editor.class"};
@@ -60,6 +61,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: vantorix_recognition_bench <folder ending in \"/\"> [rounds]\n");
         return 2;
     }
+    // As the programs do at their start.
+    settle_time_zone();
     const char *folder = argv[1];
     int rounds = argc == 3 ? atoi(argv[2]) : 500;
     if (rounds < 1)

@@ -3,9 +3,11 @@
 #include <string.h>
 
 #include "cli/cli.h"
+#include "platform/time_zone.h"
 
 int main(int argc, char **argv)
 {
+    settle_time_zone();
     if (argc >= 2 && strcmp(argv[1], "list") == 0)
         return list_command(argc - 2, argv + 2);
     if (argc >= 2 && strcmp(argv[1], "detect") == 0)

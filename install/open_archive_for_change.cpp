@@ -14,8 +14,14 @@
 struct jar_file {
     char path[INSTALL_PATH_SIZE];
     char temporary[TEMPORARY_PATH_SIZE];
-    FILE *in;   // the jar, while libzip reads it
-    FILE *out;  // the temporary file, while libzip writes
+    // Positions are kept here: asking the C runtime for one costs a system call, and libzip asks
+    // before every seek.
+    FILE *in;      // the jar, while libzip reads it
+    long size;     // its size when it was opened
+    long in_at;    // where the next read starts
+    FILE *out;     // the temporary file, while libzip writes
+    long out_at;   // where the next write goes
+    long out_end;  // how much has been written
     zip_error_t error;
 };
 
@@ -59,25 +65,61 @@ static zip_int64_t stat_jar(jar_file *jar, zip_stat_t *result)
     return sizeof *result;
 }
 
+static zip_int64_t open_in(jar_file *jar)
+{
+    close_file(&jar->in);
+    jar->in = fopen(jar->path, "rb");
+    if (jar->in == NULL)
+        return failed(jar, ZIP_ER_OPEN);
+    if (fseek(jar->in, 0, SEEK_END) != 0 || (jar->size = ftell(jar->in)) < 0 || fseek(jar->in, 0, SEEK_SET) != 0) {
+        close_file(&jar->in);
+        return failed(jar, ZIP_ER_SEEK);
+    }
+    jar->in_at = 0;
+    return 0;
+}
+
+static zip_int64_t read_in(jar_file *jar, void *data, zip_uint64_t length)
+{
+    size_t count = fread(data, 1, (size_t)length, jar->in);
+    if (count < length && ferror(jar->in))
+        return failed(jar, ZIP_ER_READ);
+    jar->in_at += (long)count;
+    return (zip_int64_t)count;
+}
+
 static zip_int64_t seek_in(jar_file *jar, void *data, zip_uint64_t length)
 {
-    struct stat status;
-    long at = ftell(jar->in);
-    if (at < 0 || fstat(fileno(jar->in), &status) != 0)
-        return failed(jar, ZIP_ER_SEEK);
-    zip_int64_t offset = zip_source_seek_compute_offset((zip_uint64_t)at, (zip_uint64_t)status.st_size, data,
+    zip_int64_t offset = zip_source_seek_compute_offset((zip_uint64_t)jar->in_at, (zip_uint64_t)jar->size, data,
                                                         length, &jar->error);
     if (offset < 0)
         return -1;
-    return fseek(jar->in, (long)offset, SEEK_SET) == 0 ? 0 : failed(jar, ZIP_ER_SEEK);
+    if (fseek(jar->in, (long)offset, SEEK_SET) != 0)
+        return failed(jar, ZIP_ER_SEEK);
+    jar->in_at = (long)offset;
+    return 0;
+}
+
+static zip_int64_t write_out(jar_file *jar, const void *data, zip_uint64_t length)
+{
+    if (fwrite(data, 1, (size_t)length, jar->out) != length)
+        return failed(jar, ZIP_ER_WRITE);
+    jar->out_at += (long)length;
+    if (jar->out_at > jar->out_end)
+        jar->out_end = jar->out_at;
+    return (zip_int64_t)length;
 }
 
 static zip_int64_t seek_out(jar_file *jar, void *data, zip_uint64_t length)
 {
-    zip_source_args_seek_t *seek = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &jar->error);
-    if (seek == NULL)
+    zip_int64_t offset = zip_source_seek_compute_offset((zip_uint64_t)jar->out_at, (zip_uint64_t)jar->out_end, data,
+                                                        length, &jar->error);
+    if (offset < 0)
         return -1;
-    return fseek(jar->out, (long)seek->offset, seek->whence) == 0 ? 0 : failed(jar, ZIP_ER_SEEK);
+    if (fseek(jar->out, (long)offset, SEEK_SET) != 0)
+        return failed(jar, ZIP_ER_SEEK);
+    jar->out_at = (long)offset;
+    return 0;
 }
 
 static zip_int64_t begin_write(jar_file *jar)
@@ -90,6 +132,7 @@ static zip_int64_t begin_write(jar_file *jar)
         return failed(jar, ZIP_ER_TMPOPEN);
     }
     jar->out = create_new_file(jar->temporary, jar->path);
+    jar->out_at = jar->out_end = 0;
     return jar->out != NULL ? 0 : failed(jar, ZIP_ER_TMPOPEN);
 }
 
@@ -130,32 +173,24 @@ static zip_int64_t jar_callback(void *state, void *data, zip_uint64_t length, zi
     case ZIP_SOURCE_STAT:
         return stat_jar(jar, (zip_stat_t *)data);
     case ZIP_SOURCE_OPEN:
-        close_file(&jar->in);
-        jar->in = fopen(jar->path, "rb");
-        return jar->in != NULL ? 0 : failed(jar, ZIP_ER_OPEN);
-    case ZIP_SOURCE_READ: {
-        size_t count = fread(data, 1, (size_t)length, jar->in);
-        return count < length && ferror(jar->in) ? failed(jar, ZIP_ER_READ) : (zip_int64_t)count;
-    }
+        return open_in(jar);
+    case ZIP_SOURCE_READ:
+        return read_in(jar, data, length);
     case ZIP_SOURCE_SEEK:
         return seek_in(jar, data, length);
-    case ZIP_SOURCE_TELL: {
-        long at = ftell(jar->in);
-        return at >= 0 ? at : failed(jar, ZIP_ER_TELL);
-    }
+    case ZIP_SOURCE_TELL:
+        return jar->in_at;
     case ZIP_SOURCE_CLOSE:
         close_file(&jar->in);
         return 0;
     case ZIP_SOURCE_BEGIN_WRITE:
         return begin_write(jar);
     case ZIP_SOURCE_WRITE:
-        return fwrite(data, 1, (size_t)length, jar->out) == length ? (zip_int64_t)length : failed(jar, ZIP_ER_WRITE);
+        return write_out(jar, data, length);
     case ZIP_SOURCE_SEEK_WRITE:
         return seek_out(jar, data, length);
-    case ZIP_SOURCE_TELL_WRITE: {
-        long at = ftell(jar->out);
-        return at >= 0 ? at : failed(jar, ZIP_ER_TELL);
-    }
+    case ZIP_SOURCE_TELL_WRITE:
+        return jar->out_at;
     case ZIP_SOURCE_COMMIT_WRITE:
         return commit_write(jar);
     case ZIP_SOURCE_ROLLBACK_WRITE:
