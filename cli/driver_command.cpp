@@ -6,8 +6,8 @@
 #include "cli/cli.h"
 #include "driver/driver.h"
 #include "install/install.h"
+#include "install/program_hooks.h"
 #include "payload/payload.h"
-#include "platform/native_window.h"
 #include "platform/setup_api.h"
 #include "platform/windows_version.h"
 

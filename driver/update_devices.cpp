@@ -4,11 +4,8 @@
 
 #include "driver/driver.h"
 #include "payload/payload.h"
-#include "platform/native_window.h"
+#include "install/program_hooks.h"
 #include "platform/setup_api.h"
-
-// The parent of the system's dialogs; each program provides it, 0 where there is no window.
-extern native_window main_window_handle;
 
 // Room for a device's id list: the value plus two NULs that stay, so that a list the registry
 // holds without its terminators still ends.

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "install/program_hooks.h"
+
 // The most recent error message, empty at start; the latest failure's message wins.
 extern char error_text[512];
 
@@ -74,9 +76,6 @@ int plan_entry(int index, entry_plan *plan, int libraries = CHOSEN_LIBRARIES);
 // message, except for an index outside the payload.
 int install_entry(const char *arduino_dir, int index);
 
-// Whether the user chose the optional library of that name. Each program provides it: the
-// window from its libraries page, the command line from its --libraries option.
-bool library_selected(const char *name);
 
 // For an entry inside an optional library's directory ("libraries/" + name + "/" + rest, the name
 // 1 to 255 characters) copies the name into name and returns 1; else returns 0.

@@ -1,7 +1,6 @@
-// The compiled-in payload: every file the installer writes or shows, and the pictures made from it.
+// The compiled-in payload: every file the installer writes or shows.
 #pragma once
 #include <stdint.h>
-#include <FL/Fl_RGB_Image.H>
 
 // Three parallel tables, one row per entry, generated at build time from the payload list.
 // Contents carry no terminator: every reader bounds itself by payload_size.
@@ -17,20 +16,3 @@ const char *supported_version_list();
 const char *skip_prefix(const char *text, const char *prefix);
 // True when text ends with the whole suffix.
 bool has_suffix(const char *text, const char *suffix);
-
-// An image decoded from one PNG entry of the payload; empty (0x0) when there is none.
-class png_image : public Fl_RGB_Image {
-public:
-    explicit png_image(int index);
-    explicit png_image(const char *name);
-    ~png_image();
-
-    struct memory_reader {
-        const unsigned char *position;
-        const unsigned char *end;
-    };
-
-private:
-    memory_reader reader;
-    void load_png_entry(int index);
-};

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "payload/payload.h"
+#include "payload/png_image.h"
 
 // libpng's read callback. Reading past the entry yields zeros, on which libpng then fails.
 static void read_from_memory(png_structp png, png_bytep destination, png_size_t length)

@@ -21,6 +21,7 @@
 
 #include "driver/driver.h"
 #include "payload/payload.h"
+#include "payload/png_image.h"
 #include "recognize/recognize.h"
 #include "tests/support/temp_folder.h"
 #include "ui/ui.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "payload/payload.h"
+#include "payload/png_image.h"
 #include "tests/payload_contents.h"
 
 TEST(default_payload, every_entry_reads_back_byte_for_byte)

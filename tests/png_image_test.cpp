@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "payload/payload.h"
+#include "payload/png_image.h"
 #include "tests/fixtures/png/png_zoo_pixels.h"
 #include "tests/reference_png.h"
 

@@ -8,6 +8,7 @@
 
 #include "install/install.h"
 #include "payload/payload.h"
+#include "payload/png_image.h"
 #include "ui/ui.h"
 
 static const size_t description_max = 1023;

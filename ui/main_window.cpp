@@ -13,6 +13,7 @@
 #include "install/install.h"
 #include "driver/driver.h"
 #include "payload/payload.h"
+#include "payload/png_image.h"
 #include "ui/ui.h"
 
 Fl_Window *main_window;

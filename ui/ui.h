@@ -2,6 +2,7 @@
 #pragma once
 #include <FL/Enumerations.H>
 
+#include "install/program_hooks.h"
 #include "platform/native_window.h"
 
 class Fl_Box;
@@ -18,7 +19,6 @@ class Fl_Wizard;
 class png_image;
 
 extern Fl_Window *main_window;
-extern native_window main_window_handle;
 extern Fl_Wizard *setup_wizard;
 extern Fl_Group *welcome_page, *driver_page, *folder_page, *libraries_page, *copy_page, *finished_page;
 extern png_image *header_logo;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "payload/payload.h"
+#include "payload/png_image.h"
 #include "tests/fuzz/fuzz_payload.h"
 
 static void append_bytes(png_structp png, png_bytep bytes, png_size_t length)

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The engine without a window stays without one: the command line and the engine's tests link
+# neither the window's libraries nor the toolkit. Read off the link lines that CMake wrote, so
+# that a library that pulls the window in anywhere below them is caught even when the linker
+# would drop what goes unused.
+# Usage: library_graph_test.sh <build dir> <target>...
+set -u
+build=$1
+shift
+failures=0
+for target in "$@"; do
+    link=$(find "$build" -path "*/CMakeFiles/$target.dir/link.txt" | head -1)
+    if [ -z "$link" ]; then
+        echo "FAIL: no link line for $target below $build"
+        failures=$((failures + 1))
+        continue
+    fi
+    found=$(grep -oE 'libvantorix_(ui|pictures|platform_window)\.a|[^ ]*fltk[^ ]*|[^ ]*libpng[^ ]*' "$link" | sort -u)
+    if [ -n "$found" ]; then
+        echo "FAIL: $target links the window: $(echo $found)"
+        failures=$((failures + 1))
+    fi
+done
+[ $failures = 0 ] && echo "PASS" || exit 1
