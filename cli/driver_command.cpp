@@ -27,72 +27,44 @@ int stage_payload_infs()
     return 1;
 }
 
-static bool device_lists(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD property, const char *id)
+struct id_devices {
+    const char *hardware_id;
+    int count;
+};
+
+// One line for a device that lists the id, present or not.
+static void print_if_listed(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD index, void *data)
 {
-    static char list[32768];
-    DWORD type = 0, length = 0;
-    if (!SetupDiGetDeviceRegistryPropertyA(devices, device, property, &type, (BYTE *)list, sizeof list - 2, &length) ||
-        type != REG_MULTI_SZ)
-        return false;
-    list[length] = list[length + 1] = '\0';
-    return multi_sz_contains(list, id);
+    id_devices *listing = (id_devices *)data;
+    if (!device_lists_id(devices, device, SPDRP_HARDWAREID, listing->hardware_id) &&
+        !device_lists_id(devices, device, SPDRP_COMPATIBLEIDS, listing->hardware_id))
+        return;
+    char instance_id[1024];
+    if (!SetupDiGetDeviceInstanceIdA(devices, device, instance_id, sizeof instance_id, NULL))
+        snprintf(instance_id, sizeof instance_id, "(device %u)", (unsigned)index);
+    ULONG status = 0, problem = 0;
+    DWORD flags = 0;
+    if (CM_Get_DevNode_Status(&status, &problem, device->DevInst, 0) != CR_NO_SUCH_DEVNODE)
+        printf("\n    %s present", instance_id);
+    else if (SetupDiGetDeviceRegistryPropertyA(devices, device, SPDRP_CONFIGFLAGS, NULL, (BYTE *)&flags, sizeof flags,
+                                               NULL) &&
+             (flags & CONFIGFLAG_REINSTALL) != 0)
+        printf("\n    %s absent, driver reinstalled when it next appears", instance_id);
+    else
+        printf("\n    %s absent", instance_id);
+    listing->count++;
 }
 
-// One line per device, present or not, that lists the hardware id among its ids.
-static void print_devices_for_id(const char *hardware_id)
+// The hardware id and the devices that list it.
+static void print_devices_for_id(const char *hardware_id, void *)
 {
     printf("  %s:", hardware_id);
-    HDEVINFO devices = SetupDiGetClassDevsA(NULL, NULL, NULL, DIGCF_ALLCLASSES);
-    if (devices == INVALID_HANDLE_VALUE) {
+    id_devices listing = {hardware_id, 0};
+    if (!each_device(print_if_listed, &listing)) {
         printf(" the devices cannot be listed (error %08X)\n", (unsigned)GetLastError());
         return;
     }
-    int count = 0;
-    SP_DEVINFO_DATA device;
-    for (DWORD index = 0;; index++) {
-        device.cbSize = sizeof(SP_DEVINFO_DATA);
-        if (!SetupDiEnumDeviceInfo(devices, index, &device))
-            break;
-        if (!device_lists(devices, &device, SPDRP_HARDWAREID, hardware_id) &&
-            !device_lists(devices, &device, SPDRP_COMPATIBLEIDS, hardware_id))
-            continue;
-        char instance_id[1024];
-        if (!SetupDiGetDeviceInstanceIdA(devices, &device, instance_id, sizeof instance_id, NULL))
-            snprintf(instance_id, sizeof instance_id, "(device %u)", (unsigned)index);
-        ULONG status = 0, problem = 0;
-        DWORD flags = 0;
-        if (CM_Get_DevNode_Status(&status, &problem, device.DevInst, 0) != CR_NO_SUCH_DEVNODE)
-            printf("\n    %s present", instance_id);
-        else if (SetupDiGetDeviceRegistryPropertyA(devices, &device, SPDRP_CONFIGFLAGS, NULL, (BYTE *)&flags,
-                                                   sizeof flags, NULL) &&
-                 (flags & CONFIGFLAG_REINSTALL) != 0)
-            printf("\n    %s absent, driver reinstalled when it next appears", instance_id);
-        else
-            printf("\n    %s absent", instance_id);
-        count++;
-    }
-    SetupDiDestroyDeviceInfoList(devices);
-    printf(count == 0 ? " no device\n" : "\n");
-}
-
-// The hardware ids that the INF's [DeviceList] installs, each with its devices.
-static void print_devices(const char *inf)
-{
-    HINF handle = SetupOpenInfFileA(inf, NULL, INF_STYLE_WIN4, NULL);
-    if (handle == INVALID_HANDLE_VALUE)
-        return;
-    INFCONTEXT line;
-    if (SetupFindFirstLineA(handle, "DeviceList", NULL, &line)) {
-        char text[8192];
-        do {
-            if (!SetupGetLineTextA(&line, handle, "DeviceList", NULL, text, sizeof text, NULL))
-                continue;
-            const char *hardware_id = skip_prefix(text, "DriverInstall,");
-            if (hardware_id != NULL && *hardware_id != '\0')
-                print_devices_for_id(hardware_id);
-        } while (SetupFindNextLine(&line, &line));
-    }
-    SetupCloseInfFile(handle);
+    printf(listing.count == 0 ? " no device\n" : "\n");
 }
 
 // What the driver page would show, as one line for people and scripts.
@@ -132,7 +104,7 @@ static int driver_status()
         fprintf(stderr, "no INF could be staged in the temporary directory: %s\n", error_text);
     for (int i = 0; staged == 0 && i < staged_inf_count; i++) {
         printf("%s: %s\n", staged_inf_path[i], staged_inf_installed[i] ? "installed" : "not installed");
-        print_devices(staged_inf_path[i]);
+        each_device_list_id(staged_inf_path[i], print_devices_for_id, NULL);
     }
     printf("driver page: %s\n", outcome_name(outcome));
     bool nothing_to_do = outcome == DRIVER_INSTALLED || outcome == DRIVER_IN_WINDOWS;

@@ -48,33 +48,35 @@ static bool driver_inf_of(HDEVINFO devices, SP_DEVINFO_DATA *device, char (&name
     return true;
 }
 
+struct bound_devices {
+    const store_copies *copies;
+    int count;
+};
+
+// Prints the device when its driver comes from one of the copies.
+static void print_if_bound(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD index, void *data)
+{
+    bound_devices *bound = (bound_devices *)data;
+    char inf[262];
+    if (!driver_inf_of(devices, device, inf))
+        return;
+    for (int i = 0; i < bound->copies->count; i++) {
+        if (!multi_sz_contains(inf, bound->copies->name[i]))
+            continue;
+        char instance_id[1024];
+        if (!SetupDiGetDeviceInstanceIdA(devices, device, instance_id, sizeof instance_id, NULL))
+            snprintf(instance_id, sizeof instance_id, "(device %u)", (unsigned)index);
+        fprintf(stderr, "%s is the driver of %s\n", bound->copies->name[i], instance_id);
+        bound->count++;
+    }
+}
+
 // Prints each device whose driver comes from one of the copies; returns how many there are.
 static int print_bound_devices(const store_copies &copies)
 {
-    HDEVINFO devices = SetupDiGetClassDevsA(NULL, NULL, NULL, DIGCF_ALLCLASSES);
-    if (devices == INVALID_HANDLE_VALUE)
-        return 0;
-    int bound = 0;
-    SP_DEVINFO_DATA device;
-    for (DWORD index = 0;; index++) {
-        device.cbSize = sizeof(SP_DEVINFO_DATA);
-        if (!SetupDiEnumDeviceInfo(devices, index, &device))
-            break;
-        char inf[262];
-        if (!driver_inf_of(devices, &device, inf))
-            continue;
-        for (int i = 0; i < copies.count; i++) {
-            if (!multi_sz_contains(inf, copies.name[i]))
-                continue;
-            char instance_id[1024];
-            if (!SetupDiGetDeviceInstanceIdA(devices, &device, instance_id, sizeof instance_id, NULL))
-                snprintf(instance_id, sizeof instance_id, "(device %u)", (unsigned)index);
-            fprintf(stderr, "%s is the driver of %s\n", copies.name[i], instance_id);
-            bound++;
-        }
-    }
-    SetupDiDestroyDeviceInfoList(devices);
-    return bound;
+    bound_devices bound = {&copies, 0};
+    each_device(print_if_bound, &bound);
+    return bound.count;
 }
 
 int driver_remove(bool force)

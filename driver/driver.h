@@ -1,5 +1,6 @@
 // The USB serial driver: staging and checking the payload's INF, installing it, the driver page.
 #pragma once
+#include "platform/setup_api.h"
 
 class Fl_Widget;
 
@@ -33,6 +34,15 @@ int update_devices_from_inf(const char *inf);
 int update_devices_for_id(const char *inf, const char *hardware_id);
 // True when some string of the REG_MULTI_SZ list equals text, ASCII case ignored.
 bool multi_sz_contains(const char *list, const char *text);
+
+// The walks over the INF and the devices that the device update and the command line share.
+// Calls each with every hardware id that the INF's [DeviceList] installs, in order.
+void each_device_list_id(const char *inf, void (*each)(const char *hardware_id, void *data), void *data);
+// Calls each for every device the system knows, present or absent; false when the devices
+// cannot be listed.
+bool each_device(void (*each)(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD index, void *data), void *data);
+// Whether the device's id list of that property (hardware or compatible ids) holds id.
+bool device_lists_id(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD property, const char *id);
 // The system's text for a failure code, in a static buffer; empty when it has none.
 const char *system_error_text(unsigned long code);
 // True when the payload holds an INF to stage.

@@ -1,15 +1,8 @@
 // Pointing devices at an installed INF: present ones updated now, absent ones flagged so that the
 // system installs their driver anew when they next appear.
-#include <string.h>
-
 #include "driver/driver.h"
-#include "payload/payload.h"
 #include "install/program_hooks.h"
 #include "platform/setup_api.h"
-
-// Room for a device's id list: the value plus two NULs that stay, so that a list the registry
-// holds without its terminators still ends.
-enum { ID_LIST_SIZE = 32768, ID_LIST_ROOM = ID_LIST_SIZE - 2 };
 
 // 1 when the device is absent and its reinstall flag could be stored, else 0.
 static int mark_absent_for_reinstall(HDEVINFO devices, SP_DEVINFO_DATA *device)
@@ -25,59 +18,45 @@ static int mark_absent_for_reinstall(HDEVINFO devices, SP_DEVINFO_DATA *device)
     return SetupDiSetDeviceRegistryPropertyA(devices, device, SPDRP_CONFIGFLAGS, (BYTE *)&flags, sizeof flags) ? 1 : 0;
 }
 
-// mark_absent_for_reinstall of the device when its id list of that property holds the id.
-static int mark_if_listed(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD property, const char *id, char *list)
+struct marking {
+    const char *id;
+    int count;
+};
+
+// Each id list of the device that holds the id marks it once more.
+static void mark_if_listed(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD, void *data)
 {
-    DWORD type = 0, length = 0;
-    if (!SetupDiGetDeviceRegistryPropertyA(devices, device, property, &type, (BYTE *)list, ID_LIST_ROOM, &length) ||
-        type != REG_MULTI_SZ || length > ID_LIST_ROOM)
-        return 0;
-    list[length] = '\0';
-    list[length + 1] = '\0';
-    return multi_sz_contains(list, id) ? mark_absent_for_reinstall(devices, device) : 0;
+    marking *mark = (marking *)data;
+    for (DWORD property : {(DWORD)SPDRP_HARDWAREID, (DWORD)SPDRP_COMPATIBLEIDS})
+        if (device_lists_id(devices, device, property, mark->id))
+            mark->count += mark_absent_for_reinstall(devices, device);
 }
 
 int update_devices_for_id(const char *inf, const char *hardware_id)
 {
     // Counts once however many present devices it updated.
-    int count = UpdateDriverForPlugAndPlayDevicesA((HWND)main_window_handle, hardware_id, inf, 0, NULL) ? 1 : 0;
-    HDEVINFO devices = SetupDiGetClassDevsA(NULL, NULL, NULL, DIGCF_ALLCLASSES);
-    if (devices == INVALID_HANDLE_VALUE)
-        return count;
-    static char list[ID_LIST_SIZE];
-    SP_DEVINFO_DATA device;
-    for (DWORD index = 0;; index++) {
-        // The record's own size, which differs between 32-bit (28) and 64-bit (32) programs.
-        device.cbSize = sizeof(SP_DEVINFO_DATA);
-        if (!SetupDiEnumDeviceInfo(devices, index, &device))
-            break;
-        count += mark_if_listed(devices, &device, SPDRP_HARDWAREID, hardware_id, list);
-        count += mark_if_listed(devices, &device, SPDRP_COMPATIBLEIDS, hardware_id, list);
-    }
-    SetupDiDestroyDeviceInfoList(devices);
-    return count;
+    marking mark = {hardware_id, 0};
+    mark.count = UpdateDriverForPlugAndPlayDevicesA((HWND)main_window_handle, hardware_id, inf, 0, NULL) ? 1 : 0;
+    each_device(mark_if_listed, &mark);
+    return mark.count;
+}
+
+struct inf_update {
+    const char *inf;
+    int count;
+};
+
+static void update_for_id(const char *hardware_id, void *data)
+{
+    inf_update *update = (inf_update *)data;
+    update->count += update_devices_for_id(update->inf, hardware_id);
 }
 
 int update_devices_from_inf(const char *inf)
 {
-    HINF handle = SetupOpenInfFileA(inf, NULL, INF_STYLE_WIN4, NULL);
-    if (handle == INVALID_HANDLE_VALUE)
-        return 0;
-    int count = 0;
-    INFCONTEXT line;
-    if (SetupFindFirstLineA(handle, "DeviceList", NULL, &line)) {
-        static char text[8192];
-        do {
-            if (!SetupGetLineTextA(&line, handle, "DeviceList", NULL, text, sizeof text, NULL))
-                continue;
-            // The install section's name, then the hardware id, taken whole.
-            const char *hardware_id = skip_prefix(text, "DriverInstall,");
-            if (hardware_id != NULL && *hardware_id != '\0')
-                count += update_devices_for_id(inf, hardware_id);
-        } while (SetupFindNextLine(&line, &line));
-    }
-    SetupCloseInfFile(handle);
-    return count;
+    inf_update update = {inf, 0};
+    each_device_list_id(inf, update_for_id, &update);
+    return update.count;
 }
 
 int update_all_devices()
