@@ -26,8 +26,9 @@ struct marking {
 // Each id list of the device that holds the id marks it once more.
 static void mark_if_listed(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD, void *data)
 {
+    static const DWORD id_lists[] = {SPDRP_HARDWAREID, SPDRP_COMPATIBLEIDS};
     marking *mark = (marking *)data;
-    for (DWORD property : {(DWORD)SPDRP_HARDWAREID, (DWORD)SPDRP_COMPATIBLEIDS})
+    for (DWORD property : id_lists)
         if (device_lists_id(devices, device, property, mark->id))
             mark->count += mark_absent_for_reinstall(devices, device);
 }

@@ -25,6 +25,7 @@
 #include "tests/support/event_loop.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_fixture.h"
 #include "ui/ui.h"
 
 namespace fs = std::filesystem;
@@ -126,15 +127,12 @@ static bool run_check()
     return run_until([] { return !Fl::has_timeout(driver_check); });
 }
 
-static bool window_built;
-
-// The window is program-wide and built once: each test needs a process of its own, as CTest gives.
+// The window is built once, with the home folder the test set: each test needs a process of its
+// own, as CTest gives.
 static bool build_window()
 {
-    if (window_built)
+    if (!build_window_once(getenv("HOME")))
         return false;
-    window_built = true;
-    build_main_window();
     main_window->show();
     waiting_text = driver_message_box->label();
     return true;
@@ -168,8 +166,7 @@ struct world {
 
     void point_at(const std::string &temporary) const
     {
-        setenv("HOME", home.c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
+        use_home(home);
         // Without its trailing "/", as the variable is usually set.
         setenv("TMPDIR", temporary.substr(0, temporary.size() - 1).c_str(), 1);
         setenv("VANTORIX_SETUP_STORE", store.c_str(), 1);
@@ -296,7 +293,7 @@ TEST_P(first_check, shows_the_state_that_the_windows_the_store_and_the_user_call
     }
     if (c.as_nobody && geteuid() != 0)
         GTEST_SKIP() << "needs root, to run the page as nobody in a child";
-    if (window_built)
+    if (main_window != NULL)
         GTEST_SKIP() << "run each test in a process of its own, as ctest does";
     file_tree store_before = read_tree(w.store);
 

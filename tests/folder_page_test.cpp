@@ -18,6 +18,7 @@
 
 #include "recognize/recognize.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_fixture.h"
 #include "ui/ui.h"
 
 typedef std::vector<std::string> lines;
@@ -170,9 +171,7 @@ protected:
         make_arduino_copy("home/plain/arduino-1.0/");
         world->make_dir("home/plain/Notes");
         world->make_dir("home/me@a_b&c\\d/inside");
-        setenv("HOME", in_world("home").c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
-        build_main_window();
+        build_window_once(in_world("home"));
         at_start = current_state();
     }
 

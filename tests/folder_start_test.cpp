@@ -14,6 +14,7 @@
 #include "platform/arduino_locations.h"
 #include "recognize/recognize.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_fixture.h"
 #include "ui/ui.h"
 
 // What the test payload's one release asks of a folder.
@@ -27,8 +28,7 @@ static void make_arduino_copy(const temp_folder &home, const std::string &relati
 static void use_home(const temp_folder &home)
 {
     home.make_dir("Documents");
-    setenv("HOME", home.path().c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
+    use_home(home.path());
 }
 
 TEST(folder_start, takes_the_first_recognised_place_when_the_documents_folder_is_none)

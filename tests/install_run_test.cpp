@@ -24,6 +24,7 @@
 #include "tests/support/event_loop.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_fixture.h"
 #include "ui/ui.h"
 
 static const char jar_message[] = "Unable to open file \"lib/pde.jar\".";
@@ -37,20 +38,16 @@ static std::string make_home(const temp_folder &home, bool with_jar)
     if (with_jar) {
         EXPECT_EQ(0, write_jar(arduino + "lib/pde.jar", {{"processing/app/Base.class", "the editor's own"}}));
     }
-    setenv("HOME", home.path().c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
+    use_home(home.path());
     return arduino;
 }
 
-static bool window_built;
-
-// The window is program-wide and built once: each test needs a process of its own, as CTest gives.
+// The window is built once, with the home folder the test set: each test needs a process of its
+// own, as CTest gives.
 static bool build_window()
 {
-    if (window_built)
+    if (!build_window_once(getenv("HOME")))
         return false;
-    window_built = true;
-    build_main_window();
     main_window->show();
     return true;
 }
@@ -123,8 +120,7 @@ TEST(install_run, a_message_naming_a_folder_with_an_at_sign_shows_the_whole_name
     std::string user = home.path() + "me@work";
     user += std::string(239 - user.size(), 'w') + "/";
     home.make_dir(user.substr(home.path().size()) + "Documents/lib");
-    setenv("HOME", user.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
+    use_home(user);
     if (!build_window())
         GTEST_SKIP() << "run each test in a process of its own, as ctest does";
     install_from_copy_page();

@@ -21,6 +21,7 @@
 #include "install/install.h"
 #include "payload/payload.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_fixture.h"
 #include "ui/ui.h"
 
 typedef std::vector<std::string> lines;
@@ -150,7 +151,6 @@ static void set_buttons(int all, int none)
 
 // The page as the window's build left it, taken before any test changes it.
 static page_state at_start;
-static temp_folder *empty_home;
 
 class libraries_page_test : public testing::Test {
 protected:
@@ -158,23 +158,13 @@ protected:
     {
         if (main_window != NULL)
             return;
-        // The folder page looks at the documents folder while the window is built.
-        empty_home = new temp_folder;
-        setenv("HOME", empty_home->path().c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
-        build_main_window();
+        build_window_once(empty_home());
         at_start = current_state();
         // Clicks reach only a page that is shown and has been drawn once.
         setup_wizard->value(libraries_page);
         main_window->show();
         main_window->wait_for_expose();
         Fl::flush();
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete empty_home;
-        empty_home = NULL;
     }
 
     void SetUp() override

@@ -24,12 +24,12 @@
 #include "payload/png_image.h"
 #include "recognize/recognize.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_fixture.h"
 #include "ui/ui.h"
 
 // The folder page starts in the documents folder: here an empty home of the test's own,
 // which is no Arduino folder. The page then looks in the known places, of which only Debian's
 // package lies outside that home: Next starts active exactly when that holds a supported release.
-static temp_folder *empty_home;
 enum { ACTIVE = 1, INACTIVE = 2, HIDDEN = 4 };
 static int folder_next_state;
 
@@ -39,17 +39,8 @@ protected:
     {
         if (main_window != NULL)
             return;
-        empty_home = new temp_folder;
-        setenv("HOME", empty_home->path().c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
         folder_next_state = detect_version("/usr/share/arduino/") ? ACTIVE : INACTIVE;
-        build_main_window();
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete empty_home;
-        empty_home = NULL;
+        build_window_once(empty_home());
     }
 };
 
