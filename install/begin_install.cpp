@@ -6,6 +6,7 @@
 #include "install/install.h"
 #include "payload/payload.h"
 #include "platform/file_system.h"
+#include "recognize/recognize.h"
 
 static int lock_handle = -1;
 

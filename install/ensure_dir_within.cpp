@@ -4,6 +4,7 @@
 
 #include "install/install.h"
 #include "platform/file_system.h"
+#include "recognize/recognize.h"
 
 int ensure_dir_within(const char *path, const char *base)
 {

@@ -22,9 +22,6 @@ void set_system_error(int cause, const char *format, ...) __attribute__((format(
 // path is refused, never cut.
 enum { INSTALL_PATH_SIZE = 260 };
 
-// True when path ("/" separators, a trailing "/" allowed) names an existing directory.
-bool dir_exists(const char *path);
-
 // Makes sure path is a directory: creates its missing levels top down, but only below base,
 // which must exist and which path must begin with. The last level is made only when path ends
 // with "/". Returns 0, or -1 with a message.

@@ -9,6 +9,7 @@
 
 #include "install/install.h"
 #include "payload/payload.h"
+#include "recognize/recognize.h"
 
 const char originals_folder[] = "originals/";
 

@@ -9,6 +9,10 @@ extern const char *const payload_name[];
 extern const uint32_t payload_size[];
 extern const unsigned char *const payload_data[];
 
+// Each supported release's recognition file is named "<release>" + this: the mark of a release
+// for recognition, the welcome page's list and the generator alike.
+inline constexpr char recognition_file_suffix[] = "/WINDOWS/directory_criteria.txt";
+
 int payload_find(const char *name);
 const char *supported_version_list();
 

@@ -6,13 +6,12 @@
 const char *supported_version_list()
 {
     static char list[256];
-    static const char marker[] = "/WINDOWS/directory_criteria.txt";
     size_t length = 0;
 
     list[0] = '\0';
     for (int i = 0; i < PAYLOAD_COUNT; i++) {
         const char *name = payload_name[i];
-        const char *found = strstr(name, marker);
+        const char *found = strstr(name, recognition_file_suffix);
         if (found == NULL)
             continue;
         if (length > 0) {

@@ -1,5 +1,4 @@
 // Testing a folder against one recognition file, line by line, stopping at the first failure.
-#include <dirent.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -12,15 +11,6 @@
 // The path buffer also takes the chunks of a checksummed archive entry.
 static const size_t path_size = 772;
 static const unsigned folder_size = 732;
-
-static int directory_opens(const char *path)
-{
-    DIR *directory = opendir(path);
-    if (directory == NULL)
-        return 0;
-    closedir(directory);
-    return 1;
-}
 
 // Only a regular file counts: opening a FIFO waits for a writer for good, and POSIX opens a
 // directory for reading where Windows refuses it.
@@ -139,7 +129,7 @@ static int test_passes(line_kind kind, char *path, char *rest)
 {
     switch (kind) {
     case dir_line:
-        return directory_opens(path);
+        return dir_exists(path) ? 1 : 0;
     case file_line:
         return file_opens(path);
     case zipfile_line:

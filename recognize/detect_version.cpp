@@ -9,9 +9,8 @@ int version_prefix_len;
 
 int detect_version(const char *folder)
 {
-    static const char marker[] = "/WINDOWS/directory_criteria.txt";
     for (int i = 0; i < PAYLOAD_COUNT; i++) {
-        const char *found = strstr(payload_name[i], marker);
+        const char *found = strstr(payload_name[i], recognition_file_suffix);
         if (found == NULL)
             continue;
         int result = criteria_satisfied(folder, i);

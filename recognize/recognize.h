@@ -16,6 +16,10 @@ int detect_version(const char *folder);
 // 1 when every test of the recognition file at payload index passes for the folder, else 0.
 int criteria_satisfied(const char *folder, int index);
 
+// True when path ("/" separators, a trailing "/" allowed) names an existing directory: one that
+// opens for listing. The engine asks it of every level it may create.
+bool dir_exists(const char *path);
+
 // True when the name begins with version_prefix.
 bool has_version_prefix(const char *name);
 

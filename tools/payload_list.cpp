@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "payload/payload.h"
 #include "tools/payload_list.h"
 
 /*
@@ -12,7 +13,6 @@
  * nothing but blanks are ignored. The order of the lines is the order of the payload.
  */
 
-static const char criteria_marker[] = "/WINDOWS/directory_criteria.txt";
 
 std::vector<std::string> text_lines(const std::string &text)
 {
@@ -147,7 +147,7 @@ static void check_versions(const std::string &list_path, const std::vector<paylo
     std::map<std::string, int> version_line;
     std::vector<std::string> claimed;  // every name a recognition file gives, good or not
     for (const payload_entry &entry : entries) {
-        size_t marker = entry.name.find(criteria_marker);
+        size_t marker = entry.name.find(recognition_file_suffix);
         if (marker == std::string::npos)
             continue;
         std::string version = entry.name.substr(0, marker);

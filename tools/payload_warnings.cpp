@@ -2,10 +2,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "payload/payload.h"
 #include "recognize/recognize.h"
 #include "tools/payload_list.h"
 
-static const char criteria_marker[] = "/WINDOWS/directory_criteria.txt";
 
 // The fields after "zipcksum:" as recognition reads them: the archive up to the first space,
 // then four numbers and the member, separated by runs of spaces.
@@ -78,7 +78,7 @@ std::vector<std::string> payload_warnings(const std::string &list_path, const st
 {
     std::vector<version_criteria> versions;
     for (const payload_entry &entry : entries) {
-        size_t marker = entry.name.find(criteria_marker);
+        size_t marker = entry.name.find(recognition_file_suffix);
         if (marker != std::string::npos)
             versions.push_back({entry.name.substr(0, marker), &entry, zipcksum_lines(entry.bytes)});
     }

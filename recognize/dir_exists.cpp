@@ -1,7 +1,7 @@
 // Whether a path names a directory: whether it opens for listing.
 #include <dirent.h>
 
-#include "install/install.h"
+#include "recognize/recognize.h"
 
 bool dir_exists(const char *path)
 {
