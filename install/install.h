@@ -154,7 +154,8 @@ std::string without_record_kind(const std::string &text, const char *kind);
 // a board list that later runs merge anew has a line for each of its forms),
 // a directory they created as "directory <path>/", and a file they replaced or deleted as
 // "original <mode> <path>", its bytes from before the first run kept in record_folder +
-// originals_folder + path. Paths are relative to the Arduino folder.
+// originals_folder + path; "copying <path>" while that copy is being made, and "restored
+// <mode> <path>" once an uninstall has put it back. Paths are relative to the Arduino folder.
 extern const char originals_folder[];
 
 // Adds to the record, before a run's first entry, what the run will create and a copy of what it

@@ -141,6 +141,11 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
             files.push_back(after_first_word(value));
             copies.push_back(after_first_word(value));
         }
+    for (const std::string &path : record_values(record, "copying")) {
+        files.push_back(path);
+        copies.push_back(path);
+    }
+    files.push_back(std::string(record_folder) + "record.txt");
     remove_leftovers(arduino_dir, record, files);
     if (restore(arduino_dir, record, kept) != 0) {
         unlock_record_folder();
@@ -153,6 +158,9 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
         restored += "restored " + value + "\n";
     for (const std::string &value : record_values(record, "restored"))
         restored += "restored " + value + "\n";
+    // A copy made only in part was never used: nothing to put back from it.
+    for (const std::string &path : record_values(record, "copying"))
+        restored += "restored 0 " + path + "\n";
     if (write_record(arduino_dir, restored) != 0) {
         unlock_record_folder();
         return -1;

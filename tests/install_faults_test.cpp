@@ -366,7 +366,7 @@ TEST_F(interrupted_install, a_disk_too_small_for_the_new_jar_fails_the_command_l
     std::string arduino = fresh_copy(scratch.path() + "disk/arduino/");
     // The run keeps its copies of the originals before its first entry.
     uint64_t start = disk.used(), room = 0;
-    ASSERT_EQ(0, record_changes(arduino.c_str())) << error_text;
+    ASSERT_EQ(0, begin_install(arduino.c_str())) << error_text;
     int first_class = 0;
     for (; first_class < PAYLOAD_COUNT && !(has_version_prefix(payload_name[first_class]) &&
                                            has_suffix(payload_name[first_class], ".class"));
@@ -376,6 +376,7 @@ TEST_F(interrupted_install, a_disk_too_small_for_the_new_jar_fails_the_command_l
         if (entry_outcome == ENTRY_WRITTEN)
             room = std::max(room, kept + in_pages(payload_size[first_class]));
     }
+    end_install(arduino.c_str());
     ASSERT_LT(first_class, PAYLOAD_COUNT);
     uint64_t needed = disk.used() - start + in_pages(fs::file_size(arduino + jar));
     ASSERT_LT(room, needed) << "an entry before the first class needs more room than the jar written anew";
@@ -509,7 +510,7 @@ static traced_install install_killed_at(const std::string &folder, int kill_at)
 
 // Kills land in equal slices of the install's file-changing calls, one at a random call of each;
 // the seed is printed, and VANTORIX_KILL_SEED repeats a run's kills.
-TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_and_a_second_run_completes)
+TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_and_uninstall_or_a_second_run_completes)
 {
     const char *given = getenv("VANTORIX_KILL_SEED");
     unsigned seed = given != NULL ? (unsigned)strtoul(given, NULL, 10) : std::random_device()();
@@ -540,6 +541,15 @@ TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_an
         std::vector<std::string> leftovers;
         EXPECT_EQ(std::vector<std::string>(), neither_old_nor_new(before, final, after, &leftovers));
         EXPECT_TRUE(unzip_test_passes(arduino + jar));
+
+        // Uninstall, on a copy of what the kill left, puts back the folder as it was.
+        std::string undone = scratch.path() + "undone/";
+        copy_folder(arduino, undone);
+        program_run undo = run_cli({"uninstall", undone}, scratch.path());
+        EXPECT_EQ(0, undo.status) << undo.err;
+        EXPECT_EQ(std::vector<std::string>(), differences(before, folder_state(undone)));
+        EXPECT_FALSE(fs::exists(undone + record_folder));
+        fs::remove_all(undone);
 
         // The second run removes what the killed one left.
         file_tree expected = state_of(after, board_list) == state_of(final, board_list) ? final_twice : final;
