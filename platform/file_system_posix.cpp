@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -103,6 +104,26 @@ int replacement_target(const char *path)
     // As Windows refuses to replace a read-only file: a mode without write for this user, an
     // immutable file, a read-only mount.
     return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 ? TARGET_REPLACEABLE : TARGET_REFUSED;
+}
+
+int writable_now(const char *path)
+{
+    // No other program can hold a file here against our writes: only the system's refusals count.
+    return replacement_target(path) == TARGET_REFUSED ? -1 : 0;
+}
+
+int directory_writable(const char *path)
+{
+    return faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : -1;
+}
+
+int free_space(const char *folder, unsigned long long *bytes)
+{
+    struct statvfs disk;
+    if (statvfs(folder, &disk) != 0)
+        return -1;
+    *bytes = (unsigned long long)disk.f_bavail * disk.f_frsize;
+    return 0;
 }
 
 bool plain_directory(const char *path)

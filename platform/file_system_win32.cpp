@@ -129,6 +129,42 @@ bool plain_directory(const char *path)
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
+int writable_now(const char *path)
+{
+    if (replacement_target(path) == TARGET_REFUSED)
+        return -1;
+    // Shared with no one: a program that holds the file open (the Arduino software, a virus
+    // scanner) makes this fail with a sharing violation, as the install's own writes would.
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) {
+        set_errno_from_last_error();
+        return -1;
+    }
+    CloseHandle(file);
+    return 0;
+}
+
+int directory_writable(const char *path)
+{
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        set_errno_from_last_error();
+        return -1;
+    }
+    return 0;
+}
+
+int free_space(const char *folder, unsigned long long *bytes)
+{
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExA(folder, &available, NULL, NULL)) {
+        set_errno_from_last_error();
+        return -1;
+    }
+    *bytes = available.QuadPart;
+    return 0;
+}
+
 int remove_directory(const char *path)
 {
     if (RemoveDirectoryA(path))

@@ -354,9 +354,9 @@ TEST_F(interrupted_install, a_disk_that_fills_up_stops_the_run_with_every_file_o
 }
 
 // The command line on a disk small from the start: room for every entry before the first class
-// but not for the jar written anew. It fails with the engine's message and status 1, prints no
-// summary, and once there is room a second run completes.
-TEST_F(interrupted_install, a_disk_too_small_for_the_new_jar_fails_the_command_line_with_the_engine_s_message)
+// but not for the jar written anew. The check before the first write refuses it with status 1,
+// no summary and nothing written, and once there is room a second run completes.
+TEST_F(interrupted_install, a_disk_too_small_for_the_new_jar_is_refused_before_the_first_write)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to mount a tmpfs";
@@ -388,10 +388,9 @@ TEST_F(interrupted_install, a_disk_too_small_for_the_new_jar_fails_the_command_l
     program_run run = run_cli({"install", arduino, "--libraries=all"}, scratch.path());
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("", run.out);
-    EXPECT_EQ(jar_write_failure(payload_name[first_class]) + "\n" + strerror(ENOSPC) +
-                  "\nTo put the folder back as it was before the add-on: vantorix_cli uninstall " + arduino + "\n",
-              run.err);
-    EXPECT_EQ(std::vector<std::string>(), neither_old_nor_new(before, final, folder_state(arduino)));
+    EXPECT_EQ(0u, run.err.find("Not enough room on the disk: the install needs ")) << run.err;
+    EXPECT_EQ(std::vector<std::string>(), differences(before, folder_state(arduino)));
+    EXPECT_FALSE(fs::exists(arduino + record_folder));
     EXPECT_TRUE(unzip_test_passes(arduino + jar));
 
     ASSERT_EQ(0, disk.resize(64 << 20)) << strerror(errno);
