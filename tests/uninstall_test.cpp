@@ -264,3 +264,37 @@ TEST_F(undo, verify_names_each_broken_file_and_passes_after_a_second_install)
     EXPECT_EQ(0, run.status) << run.out;
     EXPECT_EQ("Arduino " + std::string(version_prefix) + ": every file of the add-on is as installed\n", run.out);
 }
+
+// The check before the first write refuses, naming the file and the reason, and writes nothing:
+// not even the add-on's record folder.
+TEST_F(undo, the_check_before_the_first_write_refuses_and_writes_nothing)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make files immutable";
+    struct Case {
+        const char *name;
+        const char *immutable;  // relative to the folder
+        const char *message;
+    };
+    const Case cases[] = {
+        {"an immutable jar", "lib/pde.jar", "The file \"lib/pde.jar\" cannot be changed.\nOperation not permitted\n"},
+        {"an immutable keyword list", "lib/keywords.txt",
+         "The file \"lib/keywords.txt\" cannot be changed.\nOperation not permitted\n"},
+        {"a directory to make below an immutable one", "hardware",
+         "The directory \"hardware/zorbel/\" cannot be made.\nOperation not permitted\n"},
+    };
+    std::string arduino = folders().at("0022");
+    const auto before = snapshot(arduino);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = arduino + c.immutable;
+        if (system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0)
+            GTEST_SKIP() << "the file system of " << arduino << " takes no immutable files";
+        cli_run run = run_cli("install '" + arduino + "' --libraries=all", scratch.path());
+        ASSERT_EQ(0, system(("chattr -i '" + path + "'").c_str()));
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ(c.message, run.err);
+        EXPECT_EQ(std::vector<std::string>(), differences(before, snapshot(arduino)));
+    }
+}
