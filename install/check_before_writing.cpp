@@ -89,18 +89,19 @@ static int check_jar(writing_check &check, const std::string &jar, size_t size)
     char whole[INSTALL_PATH_SIZE];
     if (join_path(whole, check.arduino_dir, jar.c_str(), "") != 0)
         return -1;
+    // A jar held open by another program cannot be read either: that is said first.
+    struct stat status;
+    if (stat(whole, &status) == 0 && check_replaceable(check, jar, status.st_size) != 0)
+        return -1;
     int error;
     zip_t *archive = open_archive(whole, ZIP_RDONLY, &error);
-    struct stat status;
-    if (archive == NULL || stat(whole, &status) != 0) {
-        if (archive != NULL)
-            zip_discard(archive);
+    if (archive == NULL) {
         set_error("Unable to open file \"%s\".", jar.c_str());
         return -1;
     }
     zip_discard(archive);
     check.room += (unsigned long long)status.st_size;
-    return check_replaceable(check, jar, status.st_size);
+    return 0;
 }
 
 int check_before_writing(const char *arduino_dir)
