@@ -56,6 +56,10 @@ bool plain_directory(const char *path);
 // temporary file of ours is; anything else stays. Returns 1 when removed, else 0.
 int remove_own_file(const char *path);
 
+// Removes, as remove_own_file does, each file in path's folder named path plus a dot and four
+// more characters: the temporary files of path under any tag.
+void remove_tagged_files(const char *path);
+
 // Fills bytes with count bytes from the system's source of unpredictable numbers. Returns 0 or -1.
 int random_bytes(void *bytes, size_t count);
 

@@ -1,4 +1,5 @@
 // The file system calls on POSIX systems.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -8,6 +9,8 @@
 #include <sys/statvfs.h>
 #include <sys/random.h>
 #include <unistd.h>
+#include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -153,6 +156,25 @@ int remove_own_file(const char *path)
         status.st_uid != geteuid())
         return 0;
     return unlink(path) == 0 ? 1 : 0;
+}
+
+void remove_tagged_files(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    std::string folder = slash != NULL ? std::string(path, slash + 1) : std::string("./");
+    std::string name = slash != NULL ? slash + 1 : path;
+    DIR *directory = opendir(folder.c_str());
+    if (directory == NULL)
+        return;
+    std::vector<std::string> found;
+    while (struct dirent *entry = readdir(directory)) {
+        std::string other = entry->d_name;
+        if (other.size() == name.size() + 5 && other.compare(0, name.size(), name) == 0 && other[name.size()] == '.')
+            found.push_back(folder + other);
+    }
+    closedir(directory);
+    for (const std::string &file : found)
+        remove_own_file(file.c_str());
 }
 
 int random_bytes(void *bytes, size_t count)

@@ -5,6 +5,9 @@
 #include <io.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <string.h>
+#include <string>
+#include <vector>
 #include <windows.h>
 #include <ntsecapi.h>
 
@@ -180,6 +183,27 @@ int remove_own_file(const char *path)
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         return 0;
     return DeleteFileA(path) ? 1 : 0;
+}
+
+void remove_tagged_files(const char *path)
+{
+    std::string pattern = std::string(path) + ".????";
+    const char *slash = strrchr(path, '/');
+    std::string folder = slash != NULL ? std::string(path, slash + 1) : std::string();
+    size_t name_length = strlen(slash != NULL ? slash + 1 : path);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::string> files;
+    do {
+        // "?" also matches fewer characters: only names of exactly the tag's length count.
+        if (strlen(found.cFileName) == name_length + 5)
+            files.push_back(folder + found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    for (const std::string &file : files)
+        remove_own_file(file.c_str());
 }
 
 int random_bytes(void *bytes, size_t count)

@@ -437,11 +437,13 @@ struct traced_install {
     int status = -1;  // the exit status when it ended by itself
 };
 
-// Runs "vantorix_cli install folder --libraries=all" under ptrace and kills it with SIGKILL as it
-// enters its kill_at-th file-changing call; never when kill_at is 0.
-static traced_install install_killed_at(const std::string &folder, int kill_at)
+// Runs "vantorix_cli install folder --libraries=all" (or "uninstall folder") under ptrace and
+// kills it with SIGKILL as it enters its kill_at-th file-changing call; never when kill_at is 0.
+static traced_install install_killed_at(const std::string &folder, int kill_at, bool uninstall = false)
 {
     std::vector<std::string> words = {cli_program, "install", folder, "--libraries=all"}, environment;
+    if (uninstall)
+        words = {cli_program, "uninstall", folder};
     // LeakSanitizer checks at exit by tracing the program itself, which a traced program cannot.
     std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
     for (char **variable = environ; *variable != NULL; variable++)
@@ -553,6 +555,46 @@ TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_an
         // The second run removes what the killed one left.
         file_tree expected = state_of(after, board_list) == state_of(final, board_list) ? final_twice : final;
         expect_second_run_completes(arduino, expected);
+        fs::remove_all(arduino);
+    }
+}
+
+// An uninstall killed at any change leaves a folder that a second uninstall puts back as it was.
+TEST_F(interrupted_install, an_uninstall_killed_at_any_change_is_finished_by_a_second_one)
+{
+    const char *given = getenv("VANTORIX_KILL_SEED");
+    unsigned seed = given != NULL ? (unsigned)strtoul(given, NULL, 10) : std::random_device()();
+    printf("kill seed %u (VANTORIX_KILL_SEED=%u repeats these kills)\n", seed, seed);
+    SCOPED_TRACE(testing::Message() << "VANTORIX_KILL_SEED=" << seed);
+    std::mt19937 pick(seed);
+
+    std::string installed = scratch.path() + "installed/";
+    fresh_copy(installed);
+    ASSERT_EQ(0, run_cli({"install", installed, "--libraries=all"}, scratch.path()).status);
+    std::string counted = scratch.path() + "counted/";
+    copy_folder(installed, counted);
+    traced_install whole = install_killed_at(counted, 0, true);
+    if (!whole.failure.empty())
+        GTEST_SKIP() << whole.failure;
+    ASSERT_EQ(0, whole.status);
+    const int kills = 6;
+    ASSERT_GE(whole.changes, kills);
+    for (int slice = 0; slice < kills; slice++) {
+        int first = whole.changes * slice / kills + 1, last = whole.changes * (slice + 1) / kills;
+        int kill_at = first + (int)(pick() % (unsigned)(last - first + 1));
+        std::string arduino = scratch.path() + "killed/";
+        copy_folder(installed, arduino);
+        traced_install run = install_killed_at(arduino, kill_at, true);
+        SCOPED_TRACE(testing::Message() << "killed at file-changing call " << kill_at << " of " << whole.changes
+                                        << ", system call " << run.call);
+        ASSERT_EQ("", run.failure);
+        EXPECT_TRUE(run.killed);
+        // Killed as it printed its last line, it had finished: the second one finds no record.
+        bool finished = !fs::exists(arduino + record_folder);
+        program_run again = run_cli({"uninstall", arduino}, scratch.path());
+        EXPECT_EQ(finished ? 1 : 0, again.status) << again.err;
+        EXPECT_EQ(std::vector<std::string>(), differences(before, folder_state(arduino)));
+        EXPECT_FALSE(fs::exists(arduino + record_folder));
         fs::remove_all(arduino);
     }
 }
