@@ -1,6 +1,7 @@
 // Installs into copies of Debian's Arduino 1.8.19 cut short by a fault: a disk that fills up, the
 // process killed as it begins any change, the editor's jar turned into a directory. Each must
-// leave every file old or new, never half written, and a second run must complete.
+// leave every file old or new, never half written, and a second run must complete; after a kill,
+// of an install or of an uninstall, an uninstall puts the folder back as it was.
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
