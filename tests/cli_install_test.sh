@@ -108,12 +108,15 @@ expect 0 "Arduino 1.0-beta4: 20 entries written, 0 deleted, 25 skipped" "" insta
 expect 0 "Arduino 1.0-beta4: every file of the add-on is as installed" "" verify "$work/beta4" --libraries=all
 
 # uninstall puts each folder back as a fresh copy of its release, every path with its bytes and
-# mode: after one install, two, with libraries or none, and after a failed one.
+# mode: after one install, two, with libraries or none, after a failed one, and in a folder whose
+# name is past ASCII.
 state() { (cd "$1" && find . -printf '%y %m %p\n' | sort && find . -type f -exec cksum {} + | sort -k 3); }
 expect 1 "" "This Arduino folder has no record of an install of the add-on: there is nothing to undo." \
     uninstall "$work/untouched"
 expect_tree "$work/untouched" "$before" "the folder after a refused uninstall"
-for folder in 0022:0022 beta4:beta4 0022:none 0022:listed 0022:blocked; do
+make_release 0022 "$work/café"
+expect 0 "Arduino 0022: 23 entries written, 1 deleted, 21 skipped" "" install "$work/café" --libraries=OneWire
+for folder in 0022:0022 beta4:beta4 0022:none 0022:listed 0022:blocked 0022:café; do
     release=${folder%%:*} name=${folder#*:}
     make_release "$release" "$work/fresh_$name"
     [ "$name" = blocked ] && echo "not a directory" >"$work/fresh_$name/hardware/tools"
