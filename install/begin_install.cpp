@@ -85,6 +85,8 @@ static int take_new_tag(const char *arduino_dir)
 
 int begin_install(const char *arduino_dir)
 {
+    if (check_before_writing(arduino_dir) != 0)
+        return -1;
     int locked = lock_record_folder(arduino_dir);
     if (locked != 0)
         return locked < 0 ? -1 : 0;

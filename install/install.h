@@ -129,6 +129,12 @@ struct zip *open_archive_for_change(const char *path, int *error);
 // before its end, left; end_install puts the run's new files on the disk and releases the lock.
 // begin_install returns 0, or -1 with a message; end_install keeps the run's message.
 int begin_install(const char *arduino_dir);
+
+// What begin_install checks first, writing nothing: every file the run replaces or deletes can be
+// written now (not held open by another program), every directory it makes has a writable
+// parent, no path is too long, the jar opens, and the volume has room for what the run and its
+// record write, with a margin. Returns 0, or -1 with a message naming the file and the reason.
+int check_before_writing(const char *arduino_dir);
 void end_install(const char *arduino_dir);
 
 // The add-on's own folder in the Arduino folder, "vantorix-record/": the lock of a running
@@ -150,7 +156,8 @@ std::string without_record_kind(const std::string &text, const char *kind);
 // a board list that later runs merge anew has a line for each of its forms),
 // a directory they created as "directory <path>/", and a file they replaced or deleted as
 // "original <mode> <path>", its bytes from before the first run kept in record_folder +
-// originals_folder + path. Paths are relative to the Arduino folder.
+// originals_folder + path; "copying <path>" while that copy is being made, and "restored
+// <mode> <path>" once an uninstall has put it back. Paths are relative to the Arduino folder.
 extern const char originals_folder[];
 
 // Adds to the record, before a run's first entry, what the run will create and a copy of what it

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <map>
 #include <set>
+#include <vector>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@ struct record_changes_state {
     std::set<std::string> recorded;
     std::map<std::string, std::set<std::string>> forms;
     std::string lines;
+    std::vector<std::string> copies;
 };
 
 static std::string form_of(const std::string &bytes)
@@ -74,7 +76,7 @@ static void note_new_directories(record_changes_state &state, const std::string 
 }
 
 // Records the file at path (relative) that the run writes with these bytes, or replaces or
-// deletes when it exists. Returns 0, or -1 with a message.
+// deletes when it exists. Returns 0.
 static int note_file(record_changes_state &state, const std::string &path, const std::string *bytes)
 {
     if (state.recorded.count(path) != 0)
@@ -82,8 +84,7 @@ static int note_file(record_changes_state &state, const std::string &path, const
     state.recorded.insert(path);
     struct stat status;
     if (stat((state.arduino_dir + path).c_str(), &status) == 0) {
-        if (keep_original(state.arduino_dir, path) != 0)
-            return -1;
+        state.copies.push_back(path);
         char mode[16];
         snprintf(mode, sizeof mode, "%o", (unsigned)(status.st_mode & 07777));
         state.lines += std::string("original ") + mode + " " + path + "\n";
@@ -102,6 +103,8 @@ int record_changes(const char *arduino_dir)
     std::string record;
     if (read_record(arduino_dir, record) != 0)
         return -1;
+    // Copies a killed run began are made again.
+    record = without_record_kind(record, "copying");
     record_changes_state state;
     state.arduino_dir = arduino_dir;
     for (const std::string &line : record_values(record, "file")) {
@@ -140,5 +143,17 @@ int record_changes(const char *arduino_dir)
     }
     if (state.lines.empty())
         return 0;
+    // The copies are named first: a run killed while it makes them leaves none that an uninstall
+    // would not know of.
+    if (!state.copies.empty()) {
+        std::string copying;
+        for (const std::string &path : state.copies)
+            copying += "copying " + path + "\n";
+        if (write_record(arduino_dir, record + copying) != 0)
+            return -1;
+    }
+    for (const std::string &path : state.copies)
+        if (keep_original(arduino_dir, path) != 0)
+            return -1;
     return write_record(arduino_dir, record + state.lines);
 }

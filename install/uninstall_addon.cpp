@@ -10,6 +10,7 @@
 
 #include "install/install.h"
 #include "platform/file_system.h"
+#include "recognize/recognize.h"
 
 // A line's value split at its first space: "<first> <rest>".
 static std::string first_word(const std::string &value)
@@ -117,8 +118,11 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
     char record_file[INSTALL_PATH_SIZE];
     if (record_path(record_file, arduino_dir, "record.txt") != 0)
         return -1;
+    char folder[INSTALL_PATH_SIZE], lock[INSTALL_PATH_SIZE];
+    if (join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, "lock") != 0)
+        return -1;
     struct stat status;
-    if (stat(record_file, &status) != 0) {
+    if (stat(record_file, &status) != 0 && !dir_exists(folder)) {
         set_error("This Arduino folder has no record of an install of the add-on: there is nothing to undo.");
         return -1;
     }
@@ -128,11 +132,30 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
             set_system_error(errno, "Unable to write file \"%slock\".", record_folder);
         return -1;
     }
+    // Only the lock left: an uninstall killed at its very end, or a run killed before its record.
+    if (stat(record_file, &status) != 0) {
+        remove_tagged_files(record_file);
+        unlock_record_folder();
+        remove(lock);
+        if (remove_directory(folder) == 0)
+            return 0;
+        set_error("This Arduino folder has no record of an install of the add-on: there is nothing to undo.");
+        return -1;
+    }
     std::string record;
     if (read_record(arduino_dir, record) != 0) {
         unlock_record_folder();
         return -1;
     }
+    // The files put back are written under a tag of the record's, as an install's are: a kill
+    // leaves no temporary file that a second uninstall does not know of.
+    char tag[TEMPORARY_TAG_SIZE];
+    if (new_temporary_tag(tag) != 0 || write_record(arduino_dir, record + "tag " + tag + "\n") != 0) {
+        unlock_record_folder();
+        return -1;
+    }
+    memcpy(run_temporary_tag, tag, sizeof tag);
+    record += std::string("tag ") + tag + "\n";
     std::vector<std::string> files, copies;
     for (const std::string &value : record_values(record, "file"))
         files.push_back(after_first_word(after_first_word(value)));
@@ -141,33 +164,50 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
             files.push_back(after_first_word(value));
             copies.push_back(after_first_word(value));
         }
+    for (const std::string &path : record_values(record, "copying")) {
+        files.push_back(path);
+        copies.push_back(path);
+    }
+    files.push_back(std::string(record_folder) + "record.txt");
     remove_leftovers(arduino_dir, record, files);
     if (restore(arduino_dir, record, kept) != 0) {
+        run_temporary_tag[0] = '\0';
         unlock_record_folder();
         return -1;
     }
     // Once the folder is back, only the copies are left to remove: a kill from here on must not
     // make a later run restore from copies half removed.
     std::string restored;
+    for (const std::string &value : record_values(record, "tag"))
+        restored += "tag " + value + "\n";
     for (const std::string &value : record_values(record, "original"))
         restored += "restored " + value + "\n";
     for (const std::string &value : record_values(record, "restored"))
         restored += "restored " + value + "\n";
-    if (write_record(arduino_dir, restored) != 0) {
+    // A copy made only in part was never used: nothing to put back from it.
+    for (const std::string &path : record_values(record, "copying"))
+        restored += "restored 0 " + path + "\n";
+    int written = write_record(arduino_dir, restored);
+    run_temporary_tag[0] = '\0';
+    if (written != 0) {
         unlock_record_folder();
         return -1;
     }
-    std::vector<std::string> levels = {record_folder};
+    // The copies and their directories go before the record, so that once the record is gone only
+    // the lock is left.
+    std::vector<std::string> levels;
     for (const std::string &path : copies) {
         remove((arduino_dir + original_copy(path)).c_str());
         add_levels(levels, original_copy(path));
     }
+    levels.erase(std::remove(levels.begin(), levels.end(), std::string(record_folder)), levels.end());
+    remove_empty_directories(arduino_dir, levels);
     make_volume_durable(arduino_dir);
     remove(record_file);
+    // A record written under a tag that a kill kept from reaching the record.
+    remove_tagged_files(record_file);
     unlock_record_folder();
-    char lock[INSTALL_PATH_SIZE];
-    if (record_path(lock, arduino_dir, "lock") == 0)
-        remove(lock);
-    remove_empty_directories(arduino_dir, levels);
+    remove(lock);
+    remove_directory(folder);
     return 0;
 }

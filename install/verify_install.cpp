@@ -5,6 +5,7 @@
 #include "install/install.h"
 #include "payload/payload.h"
 #include "platform/archive_open.h"
+#include "recognize/recognize.h"
 
 static std::string entry_bytes(int index)
 {

@@ -37,12 +37,28 @@ int make_volume_durable(const char *folder);
 enum { TARGET_MISSING, TARGET_REPLACEABLE, TARGET_REFUSED };
 int replacement_target(const char *path);
 
+// Whether the existing file at path could be opened for writing, by this program alone, now:
+// 0, or -1 with errno (EBUSY when another program holds it open, as Windows reports a sharing
+// violation; EACCES, EPERM or EROFS when the system refuses it). Opens nothing for longer and
+// changes nothing.
+int writable_now(const char *path);
+
+// Whether files can be made in the existing directory at path: 0, or -1 with errno.
+int directory_writable(const char *path);
+
+// The bytes free for the running user on folder's volume into bytes. Returns 0 or -1.
+int free_space(const char *folder, unsigned long long *bytes);
+
 // True when path ("/" at its end allowed) is a directory itself, not a link to one.
 bool plain_directory(const char *path);
 
 // Removes path when it is a plain file of the running user's with no other name, as every
 // temporary file of ours is; anything else stays. Returns 1 when removed, else 0.
 int remove_own_file(const char *path);
+
+// Removes, as remove_own_file does, each file in path's folder named path plus a dot and four
+// more characters: the temporary files of path under any tag.
+void remove_tagged_files(const char *path);
 
 // Fills bytes with count bytes from the system's source of unpredictable numbers. Returns 0 or -1.
 int random_bytes(void *bytes, size_t count);

@@ -1,12 +1,16 @@
 // The file system calls on POSIX systems.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/random.h>
 #include <unistd.h>
+#include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -104,6 +108,26 @@ int replacement_target(const char *path)
     return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 ? TARGET_REPLACEABLE : TARGET_REFUSED;
 }
 
+int writable_now(const char *path)
+{
+    // No other program can hold a file here against our writes: only the system's refusals count.
+    return replacement_target(path) == TARGET_REFUSED ? -1 : 0;
+}
+
+int directory_writable(const char *path)
+{
+    return faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : -1;
+}
+
+int free_space(const char *folder, unsigned long long *bytes)
+{
+    struct statvfs disk;
+    if (statvfs(folder, &disk) != 0)
+        return -1;
+    *bytes = (unsigned long long)disk.f_bavail * disk.f_frsize;
+    return 0;
+}
+
 bool plain_directory(const char *path)
 {
     // A "/" at the end would have lstat follow a link.
@@ -131,6 +155,25 @@ int remove_own_file(const char *path)
         status.st_uid != geteuid())
         return 0;
     return unlink(path) == 0 ? 1 : 0;
+}
+
+void remove_tagged_files(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    std::string folder = slash != NULL ? std::string(path, slash + 1) : std::string("./");
+    std::string name = slash != NULL ? slash + 1 : path;
+    DIR *directory = opendir(folder.c_str());
+    if (directory == NULL)
+        return;
+    std::vector<std::string> found;
+    while (struct dirent *entry = readdir(directory)) {
+        std::string other = entry->d_name;
+        if (other.size() == name.size() + 5 && other.compare(0, name.size(), name) == 0 && other[name.size()] == '.')
+            found.push_back(folder + other);
+    }
+    closedir(directory);
+    for (const std::string &file : found)
+        remove_own_file(file.c_str());
 }
 
 int random_bytes(void *bytes, size_t count)

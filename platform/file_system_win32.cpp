@@ -5,6 +5,9 @@
 #include <io.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <string.h>
+#include <string>
+#include <vector>
 #include <windows.h>
 #include <ntsecapi.h>
 
@@ -129,6 +132,42 @@ bool plain_directory(const char *path)
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
+int writable_now(const char *path)
+{
+    if (replacement_target(path) == TARGET_REFUSED)
+        return -1;
+    // Shared with no one: a program that holds the file open (the Arduino software, a virus
+    // scanner) makes this fail with a sharing violation, as the install's own writes would.
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) {
+        set_errno_from_last_error();
+        return -1;
+    }
+    CloseHandle(file);
+    return 0;
+}
+
+int directory_writable(const char *path)
+{
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        set_errno_from_last_error();
+        return -1;
+    }
+    return 0;
+}
+
+int free_space(const char *folder, unsigned long long *bytes)
+{
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExA(folder, &available, NULL, NULL)) {
+        set_errno_from_last_error();
+        return -1;
+    }
+    *bytes = available.QuadPart;
+    return 0;
+}
+
 int remove_directory(const char *path)
 {
     if (RemoveDirectoryA(path))
@@ -144,6 +183,27 @@ int remove_own_file(const char *path)
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         return 0;
     return DeleteFileA(path) ? 1 : 0;
+}
+
+void remove_tagged_files(const char *path)
+{
+    std::string pattern = std::string(path) + ".????";
+    const char *slash = strrchr(path, '/');
+    std::string folder = slash != NULL ? std::string(path, slash + 1) : std::string();
+    size_t name_length = strlen(slash != NULL ? slash + 1 : path);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::string> files;
+    do {
+        // "?" also matches fewer characters: only names of exactly the tag's length count.
+        if (strlen(found.cFileName) == name_length + 5)
+            files.push_back(folder + found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    for (const std::string &file : files)
+        remove_own_file(file.c_str());
 }
 
 int random_bytes(void *bytes, size_t count)

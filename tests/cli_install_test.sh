@@ -99,6 +99,32 @@ To put the folder back as it was before the add-on: vantorix_cli uninstall $work
 [ -f "$work/blocked/src/Base.java" ] || fail "an entry before the failure is gone"
 [ -f "$work/blocked/hardware/zorbel/cores/zorbel/old_serial.h" ] || fail "an entry after the failure was installed"
 
+# verify: each folder as installed; a tool program gone is named, and a second install repairs it.
+expect 0 "Arduino 1.0-beta4: every file of the add-on is as installed" "" verify "$work/beta4" --libraries=all
+program=$(cd "$work/beta4" && find . -name 'zorbel.exe' | sed 's|^\./||')
+rm "$work/beta4/$program"
+expect 1 "missing: $program" "" verify "$work/beta4" --libraries=all
+expect 0 "Arduino 1.0-beta4: 20 entries written, 0 deleted, 25 skipped" "" install "$work/beta4/" --libraries=all
+expect 0 "Arduino 1.0-beta4: every file of the add-on is as installed" "" verify "$work/beta4" --libraries=all
+
+# uninstall puts each folder back as a fresh copy of its release, every path with its bytes and
+# mode: after one install, two, with libraries or none, after a failed one, and in a folder whose
+# name is past ASCII.
+state() { (cd "$1" && find . -printf '%y %m %p\n' | sort && find . -type f -exec cksum {} + | sort -k 3); }
+expect 1 "" "This Arduino folder has no record of an install of the add-on: there is nothing to undo." \
+    uninstall "$work/untouched"
+expect_tree "$work/untouched" "$before" "the folder after a refused uninstall"
+make_release 0022 "$work/café"
+expect 0 "Arduino 0022: 23 entries written, 1 deleted, 21 skipped" "" install "$work/café" --libraries=OneWire
+for folder in 0022:0022 beta4:beta4 0022:none 0022:listed 0022:blocked 0022:café; do
+    release=${folder%%:*} name=${folder#*:}
+    make_release "$release" "$work/fresh_$name"
+    [ "$name" = blocked ] && echo "not a directory" >"$work/fresh_$name/hardware/tools"
+    expect 0 "The Arduino folder is as it was before the add-on." "" uninstall "$work/$name"
+    [ "$(state "$work/$name")" = "$(state "$work/fresh_$name")" ] ||
+        { fail "$name: not as before after uninstall"; diff <(state "$work/fresh_$name") <(state "$work/$name") | head; }
+done
+
 for arguments in "install" "install a b" "install a --libraries=all --libraries=none" "install --bogus a"; do
     # shellcheck disable=SC2086
     expect 2 "" "usage: vantorix_cli list | detect <folder> | locate <folder> <KEY> | install <folder> [--libraries=all|none|NAME,...] | uninstall <folder> | verify <folder> [--libraries=all|none|NAME,...] | driver status|install|remove [--force]" $arguments

@@ -1,6 +1,7 @@
 // Installs into copies of Debian's Arduino 1.8.19 cut short by a fault: a disk that fills up, the
 // process killed as it begins any change, the editor's jar turned into a directory. Each must
-// leave every file old or new, never half written, and a second run must complete.
+// leave every file old or new, never half written, and a second run must complete; after a kill,
+// of an install or of an uninstall, an uninstall puts the folder back as it was.
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -355,9 +356,9 @@ TEST_F(interrupted_install, a_disk_that_fills_up_stops_the_run_with_every_file_o
 }
 
 // The command line on a disk small from the start: room for every entry before the first class
-// but not for the jar written anew. It fails with the engine's message and status 1, prints no
-// summary, and once there is room a second run completes.
-TEST_F(interrupted_install, a_disk_too_small_for_the_new_jar_fails_the_command_line_with_the_engine_s_message)
+// but not for the jar written anew. The check before the first write refuses it with status 1,
+// no summary and nothing written, and once there is room a second run completes.
+TEST_F(interrupted_install, a_disk_too_small_for_the_new_jar_is_refused_before_the_first_write)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to mount a tmpfs";
@@ -367,7 +368,7 @@ TEST_F(interrupted_install, a_disk_too_small_for_the_new_jar_fails_the_command_l
     std::string arduino = fresh_copy(scratch.path() + "disk/arduino/");
     // The run keeps its copies of the originals before its first entry.
     uint64_t start = disk.used(), room = 0;
-    ASSERT_EQ(0, record_changes(arduino.c_str())) << error_text;
+    ASSERT_EQ(0, begin_install(arduino.c_str())) << error_text;
     int first_class = 0;
     for (; first_class < PAYLOAD_COUNT && !(has_version_prefix(payload_name[first_class]) &&
                                            has_suffix(payload_name[first_class], ".class"));
@@ -377,6 +378,7 @@ TEST_F(interrupted_install, a_disk_too_small_for_the_new_jar_fails_the_command_l
         if (entry_outcome == ENTRY_WRITTEN)
             room = std::max(room, kept + in_pages(payload_size[first_class]));
     }
+    end_install(arduino.c_str());
     ASSERT_LT(first_class, PAYLOAD_COUNT);
     uint64_t needed = disk.used() - start + in_pages(fs::file_size(arduino + jar));
     ASSERT_LT(room, needed) << "an entry before the first class needs more room than the jar written anew";
@@ -388,25 +390,27 @@ TEST_F(interrupted_install, a_disk_too_small_for_the_new_jar_fails_the_command_l
     program_run run = run_cli({"install", arduino, "--libraries=all"}, scratch.path());
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("", run.out);
-    EXPECT_EQ(jar_write_failure(payload_name[first_class]) + "\n" + strerror(ENOSPC) +
-                  "\nTo put the folder back as it was before the add-on: vantorix_cli uninstall " + arduino + "\n",
-              run.err);
-    EXPECT_EQ(std::vector<std::string>(), neither_old_nor_new(before, final, folder_state(arduino)));
+    EXPECT_EQ(0u, run.err.find("Not enough room on the disk: the install needs ")) << run.err;
+    EXPECT_EQ(std::vector<std::string>(), differences(before, folder_state(arduino)));
+    EXPECT_FALSE(fs::exists(arduino + record_folder));
     EXPECT_TRUE(unzip_test_passes(arduino + jar));
 
     ASSERT_EQ(0, disk.resize(64 << 20)) << strerror(errno);
     expect_second_run_completes(arduino, final);
 }
 
-// Runs "vantorix_cli install folder --libraries=all", killed at its kill_at-th file-changing call.
-static traced_run install_killed_at(const std::string &folder, int kill_at)
+// Runs "vantorix_cli install folder --libraries=all" (or "uninstall folder"), killed at its
+// kill_at-th file-changing call; never when kill_at is 0.
+static traced_run install_killed_at(const std::string &folder, int kill_at, bool uninstall = false)
 {
+    if (uninstall)
+        return run_killed_at({cli_program, "uninstall", folder}, kill_at);
     return run_killed_at({cli_program, "install", folder, "--libraries=all"}, kill_at);
 }
 
 // Kills land in equal slices of the install's file-changing calls, one at a random call of each;
 // the seed is printed, and VANTORIX_KILL_SEED repeats a run's kills.
-TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_and_a_second_run_completes)
+TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_and_uninstall_or_a_second_run_completes)
 {
     const char *given = getenv("VANTORIX_KILL_SEED");
     unsigned seed = given != NULL ? (unsigned)strtoul(given, NULL, 10) : std::random_device()();
@@ -438,9 +442,58 @@ TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_an
         EXPECT_EQ(std::vector<std::string>(), neither_old_nor_new(before, final, after, &leftovers));
         EXPECT_TRUE(unzip_test_passes(arduino + jar));
 
+        // Uninstall, on a copy of what the kill left, puts back the folder as it was.
+        std::string undone = scratch.path() + "undone/";
+        copy_folder(arduino, undone);
+        program_run undo = run_cli({"uninstall", undone}, scratch.path());
+        EXPECT_EQ(0, undo.status) << undo.err;
+        EXPECT_EQ(std::vector<std::string>(), differences(before, folder_state(undone)));
+        EXPECT_FALSE(fs::exists(undone + record_folder));
+        fs::remove_all(undone);
+
         // The second run removes what the killed one left.
         file_tree expected = state_of(after, board_list) == state_of(final, board_list) ? final_twice : final;
         expect_second_run_completes(arduino, expected);
+        fs::remove_all(arduino);
+    }
+}
+
+// An uninstall killed at any change leaves a folder that a second uninstall puts back as it was.
+TEST_F(interrupted_install, an_uninstall_killed_at_any_change_is_finished_by_a_second_one)
+{
+    const char *given = getenv("VANTORIX_KILL_SEED");
+    unsigned seed = given != NULL ? (unsigned)strtoul(given, NULL, 10) : std::random_device()();
+    printf("kill seed %u (VANTORIX_KILL_SEED=%u repeats these kills)\n", seed, seed);
+    SCOPED_TRACE(testing::Message() << "VANTORIX_KILL_SEED=" << seed);
+    std::mt19937 pick(seed);
+
+    std::string installed = scratch.path() + "installed/";
+    fresh_copy(installed);
+    ASSERT_EQ(0, run_cli({"install", installed, "--libraries=all"}, scratch.path()).status);
+    std::string counted = scratch.path() + "counted/";
+    copy_folder(installed, counted);
+    traced_run whole = install_killed_at(counted, 0, true);
+    if (!whole.failure.empty())
+        GTEST_SKIP() << whole.failure;
+    ASSERT_EQ(0, whole.status);
+    const int kills = 6;
+    ASSERT_GE(whole.changes, kills);
+    for (int slice = 0; slice < kills; slice++) {
+        int first = whole.changes * slice / kills + 1, last = whole.changes * (slice + 1) / kills;
+        int kill_at = first + (int)(pick() % (unsigned)(last - first + 1));
+        std::string arduino = scratch.path() + "killed/";
+        copy_folder(installed, arduino);
+        traced_run run = install_killed_at(arduino, kill_at, true);
+        SCOPED_TRACE(testing::Message() << "killed at file-changing call " << kill_at << " of " << whole.changes
+                                        << ", system call " << run.call);
+        ASSERT_EQ("", run.failure);
+        EXPECT_TRUE(run.killed);
+        // Killed as it printed its last line, it had finished: the second one finds no record.
+        bool finished = !fs::exists(arduino + record_folder);
+        program_run again = run_cli({"uninstall", arduino}, scratch.path());
+        EXPECT_EQ(finished ? 1 : 0, again.status) << again.err;
+        EXPECT_EQ(std::vector<std::string>(), differences(before, folder_state(arduino)));
+        EXPECT_FALSE(fs::exists(arduino + record_folder));
         fs::remove_all(arduino);
     }
 }

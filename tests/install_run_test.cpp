@@ -92,6 +92,31 @@ TEST(install_run, goes_through_every_entry_to_the_finished_page)
     EXPECT_EQ("stand-in class bytes\n", archive_members(arduino + "lib/pde.jar")["zorbel/Probe.class"]);
 }
 
+// An immutable jar, as one held open elsewhere: the check before the first write refuses, the page
+// shows the error state, and the folder gets nothing, not even the record folder.
+TEST(install_run, a_jar_that_cannot_be_changed_is_refused_before_anything_is_written)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make the jar immutable";
+    temp_folder home;
+    std::string arduino = make_home(home, true);
+    if (!build_window())
+        GTEST_SKIP() << "run each test in a process of its own, as ctest does";
+    file_tree before = read_tree(arduino);
+    std::string jar = arduino + "lib/pde.jar";
+    if (system(("chattr +i '" + jar + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "the file system takes no immutable files";
+    install_from_copy_page();
+    bool shown = run_until(shows_error);
+    EXPECT_EQ(0, system(("chattr -i '" + jar + "'").c_str()));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(0, install_pos);
+    EXPECT_STREQ("The file \"lib/pde.jar\" cannot be changed.", error_text);
+    EXPECT_TRUE(drawn_as_written(copy_message_box, error_advice_text())) << copy_message_box->label();
+    EXPECT_TRUE(copy_cancel_button->active());
+    EXPECT_EQ(before, read_tree(arduino));
+}
+
 TEST(install_run, a_failure_on_the_first_entry_shows_the_error_and_leaves_only_cancel)
 {
     temp_folder home;

@@ -1,6 +1,6 @@
 // Undoing installs with the real command line in real Arduino folders: a copy of Debian's 1.8.19
 // and the fixture folders of 0022 and 1.0-beta4, each with and without a board list of its own.
-// After any run of installs, whole, failed or repeated, uninstall leaves every path with its
+// After any run of installs, whole, refused or repeated, uninstall leaves every path with its
 // bytes and mode as before; verify names each file a user's change broke.
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -127,7 +127,7 @@ TEST_F(undo, uninstall_puts_every_path_back_with_its_bytes_and_mode)
     struct Case {
         const char *name;
         std::vector<const char *> installs;  // the --libraries of each install in turn
-        bool fails;                          // the last install runs with lib/ read-only
+        bool refused;                        // the last install meets lib/ read-only
     };
     const Case cases[] = {
         {"every library", {"all"}, false},
@@ -135,8 +135,8 @@ TEST_F(undo, uninstall_puts_every_path_back_with_its_bytes_and_mode)
         {"some libraries", {"Pulse,Crc8"}, false},
         {"twice, the second with more libraries", {"none", "all"}, false},
         {"twice the same", {"all", "all"}, false},
-        {"a failed install after a whole one", {"Pulse", "all"}, true},
-        {"a failed install", {"all"}, true},
+        {"a refused install after a whole one", {"Pulse", "all"}, true},
+        {"a refused install", {"all"}, true},
     };
     bool may_mount = geteuid() == 0;
     for (const auto &release : folders()) {
@@ -152,21 +152,27 @@ TEST_F(undo, uninstall_puts_every_path_back_with_its_bytes_and_mode)
             for (const Case &c : cases) {
                 SCOPED_TRACE(testing::Message() << release.first << (own_board_list ? " with" : " without")
                                                 << " a board list of its own, " << c.name);
-                if (c.fails && !may_mount)
+                if (c.refused && !may_mount)
                     continue;
                 std::string arduino = scratch.path() + "run/";
                 fs::copy(pristine, arduino, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
                 for (size_t i = 0; i < c.installs.size(); i++) {
-                    bool failing = c.fails && i + 1 == c.installs.size();
-                    read_only_lib lib(failing ? arduino : "");
-                    ASSERT_EQ(failing, lib.mounted);
+                    bool refused = c.refused && i + 1 == c.installs.size();
+                    auto earlier = snapshot(arduino);
+                    read_only_lib lib(refused ? arduino : "");
+                    ASSERT_EQ(refused, lib.mounted);
                     cli_run run = run_cli("install '" + arduino + "' --libraries=" + c.installs[i], scratch.path());
-                    EXPECT_EQ(failing ? 1 : 0, run.status) << run.err;
+                    EXPECT_EQ(refused ? 1 : 0, run.status) << run.err;
+                    // The check before the first write refuses it: nothing is written.
+                    if (refused) {
+                        EXPECT_EQ(0u, run.err.find("The file \"lib/")) << run.err;
+                        EXPECT_EQ(std::vector<std::string>(), differences(earlier, snapshot(arduino)));
+                    }
                 }
-                EXPECT_NE(before, snapshot(arduino));
+                bool installed = !c.refused || c.installs.size() > 1;
                 cli_run run = run_cli("uninstall '" + arduino + "'", scratch.path());
-                EXPECT_EQ(0, run.status) << run.err;
-                EXPECT_EQ("The Arduino folder is as it was before the add-on.\n", run.out);
+                EXPECT_EQ(installed ? 0 : 1, run.status) << run.err;
+                EXPECT_EQ(installed ? "The Arduino folder is as it was before the add-on.\n" : "", run.out);
                 EXPECT_EQ(std::vector<std::string>(), differences(before, snapshot(arduino)));
                 fs::remove_all(arduino);
             }
@@ -257,4 +263,38 @@ TEST_F(undo, verify_names_each_broken_file_and_passes_after_a_second_install)
     run = run_cli("verify '" + arduino + "' --libraries=all", scratch.path());
     EXPECT_EQ(0, run.status) << run.out;
     EXPECT_EQ("Arduino " + std::string(version_prefix) + ": every file of the add-on is as installed\n", run.out);
+}
+
+// The check before the first write refuses, naming the file and the reason, and writes nothing:
+// not even the add-on's record folder.
+TEST_F(undo, the_check_before_the_first_write_refuses_and_writes_nothing)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make files immutable";
+    struct Case {
+        const char *name;
+        const char *immutable;  // relative to the folder
+        const char *message;
+    };
+    const Case cases[] = {
+        {"an immutable jar", "lib/pde.jar", "The file \"lib/pde.jar\" cannot be changed.\nOperation not permitted\n"},
+        {"an immutable keyword list", "lib/keywords.txt",
+         "The file \"lib/keywords.txt\" cannot be changed.\nOperation not permitted\n"},
+        {"a directory to make below an immutable one", "hardware",
+         "The directory \"hardware/zorbel/\" cannot be made.\nOperation not permitted\n"},
+    };
+    std::string arduino = folders().at("0022");
+    const auto before = snapshot(arduino);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = arduino + c.immutable;
+        if (system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0)
+            GTEST_SKIP() << "the file system of " << arduino << " takes no immutable files";
+        cli_run run = run_cli("install '" + arduino + "' --libraries=all", scratch.path());
+        ASSERT_EQ(0, system(("chattr -i '" + path + "'").c_str()));
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ(c.message, run.err);
+        EXPECT_EQ(std::vector<std::string>(), differences(before, snapshot(arduino)));
+    }
 }

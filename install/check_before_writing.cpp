@@ -1,0 +1,147 @@
+// Before a run's first write: whether every write it will make can succeed now, from the same
+// placements the run takes. Nothing is written.
+#include <errno.h>
+#include <set>
+#include <string.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include "install/install.h"
+#include "payload/payload.h"
+#include "platform/archive_open.h"
+#include "platform/file_system.h"
+#include "recognize/recognize.h"
+
+// The room a run may need beyond what it counts: directories, the record, a file system's blocks.
+static const unsigned long long room_margin = 1 << 20;
+
+struct writing_check {
+    const char *arduino_dir;
+    std::set<std::string> checked, recorded;
+    unsigned long long room = 0;
+};
+
+static std::string directory_of(const std::string &path)
+{
+    size_t slash = path.rfind('/', path.size() > 1 ? path.size() - 2 : 0);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The existing file path (relative) can be replaced or removed. Returns 0, or -1 with a message.
+static int check_replaceable(writing_check &check, const std::string &path, long long size)
+{
+    std::string whole = check.arduino_dir + path;
+    if (writable_now(whole.c_str()) != 0 || directory_writable((check.arduino_dir + directory_of(path)).c_str()) != 0) {
+        if (errno == EBUSY)
+            set_error("The file \"%s\" is open in another program. Close the Arduino software and every program "
+                      "that may use the file, then try again.",
+                      path.c_str());
+        else
+            set_system_error(errno, "The file \"%s\" cannot be changed.", path.c_str());
+        return -1;
+    }
+    if (check.recorded.count(path) == 0)
+        check.room += (unsigned long long)size;
+    return 0;
+}
+
+// The directories of path (relative) that are missing can be made. Returns 0, or -1 with a message.
+static int check_new_directories(writing_check &check, const std::string &path)
+{
+    std::string parent;
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        std::string level = path.substr(0, slash + 1);
+        if (dir_exists((check.arduino_dir + level).c_str())) {
+            parent = level;
+            continue;
+        }
+        if (directory_writable((check.arduino_dir + parent).c_str()) != 0) {
+            set_system_error(errno, "The directory \"%s\" cannot be made.", level.c_str());
+            return -1;
+        }
+        return 0;
+    }
+    return 0;
+}
+
+// One file the run writes with size bytes, merged into an existing one or not. Returns 0, or -1.
+static int check_written_file(writing_check &check, const std::string &path, size_t size, bool merged)
+{
+    char whole[INSTALL_PATH_SIZE];
+    if (join_file_path(whole, check.arduino_dir, path.c_str(), "") != 0)
+        return -1;
+    check.room += size;
+    struct stat status;
+    if (!check.checked.insert(path).second)
+        return 0;
+    if (stat(whole, &status) != 0)
+        return check_new_directories(check, path);
+    if (merged)
+        check.room += (unsigned long long)status.st_size;
+    return check_replaceable(check, path, status.st_size);
+}
+
+// The jar opens as an archive and can be replaced; it is written anew whole. Returns 0, or -1.
+static int check_jar(writing_check &check, const std::string &jar, size_t size)
+{
+    check.room += size;
+    if (!check.checked.insert(jar).second)
+        return 0;
+    char whole[INSTALL_PATH_SIZE];
+    if (join_path(whole, check.arduino_dir, jar.c_str(), "") != 0)
+        return -1;
+    // A jar held open by another program cannot be read either: that is said first.
+    struct stat status;
+    if (stat(whole, &status) == 0 && check_replaceable(check, jar, status.st_size) != 0)
+        return -1;
+    int error;
+    zip_t *archive = open_archive(whole, ZIP_RDONLY, &error);
+    if (archive == NULL) {
+        set_error("Unable to open file \"%s\".", jar.c_str());
+        return -1;
+    }
+    zip_discard(archive);
+    check.room += (unsigned long long)status.st_size;
+    return 0;
+}
+
+int check_before_writing(const char *arduino_dir)
+{
+    writing_check check;
+    check.arduino_dir = arduino_dir;
+    // A record that cannot be read is the run's to report, once it takes its tag.
+    std::string record;
+    if (read_record(arduino_dir, record) != 0)
+        record.clear();
+    for (const char *kind : {"original", "file"})
+        for (const std::string &value : record_values(record, kind))
+            check.recorded.insert(value.substr(value.rfind(' ') + 1));
+    for (int i = 0; i < PAYLOAD_COUNT; i++) {
+        entry_plan plan;
+        // An entry that cannot be placed fails the run there, with its own message.
+        if (plan_entry(i, &plan) != 0)
+            continue;
+        std::string path = std::string(plan.subdir) + plan.relative;
+        struct stat status;
+        int checked = 0;
+        if (plan.action == PLAN_WRITE || plan.action == PLAN_MERGE_BOARD_LIST)
+            checked = check_written_file(check, path, payload_size[i], plan.action == PLAN_MERGE_BOARD_LIST);
+        else if (plan.action == PLAN_PATCH_JAR)
+            checked = check_jar(check, plan.subdir, payload_size[i]);
+        else if (plan.action == PLAN_DELETE && stat((arduino_dir + path).c_str(), &status) == 0)
+            checked = check_replaceable(check, path, status.st_size);
+        if (checked != 0) {
+            // The advice for the kind of file the run would have failed on.
+            wrote_program_file = plan.program;
+            return -1;
+        }
+    }
+    unsigned long long free_bytes;
+    unsigned long long needed = check.room + check.room / 20 + room_margin;
+    if (free_space(arduino_dir, &free_bytes) == 0 && free_bytes < needed) {
+        set_error("Not enough room on the disk: the install needs %llu kB, %llu kB are free.", needed / 1024,
+                  free_bytes / 1024);
+        return -1;
+    }
+    return 0;
+}
