@@ -1,5 +1,6 @@
 // The companion command line: the installer's engine and payload without the window.
 #pragma once
+#include "platform/path_size.h"
 
 // Each command takes the arguments after its name and returns the process exit status.
 int list_command(int argc, char **argv);
@@ -13,14 +14,14 @@ int verify_command(int argc, char **argv);
 // Reads "<folder> [--libraries=all|none|NAME,...]" for install and verify: 0 when the folder
 // holds a supported release and the libraries are the payload's, else the exit status after a
 // message.
-int install_arguments(int argc, char **argv, char folder[260]);
+int install_arguments(int argc, char **argv, char folder[PATH_SIZE]);
 
 // The engine's message, and on a line of its own the system's reason behind it.
 void print_failure();
 
 // Copies a folder argument into folder, adding the closing "/" when it is missing.
 // Returns 0, or -1 after a message on stderr when the result would exceed 259 characters.
-int folder_argument(const char *text, char folder[260]);
+int folder_argument(const char *text, char folder[PATH_SIZE]);
 
 // 0 when the folder holds a supported release, which detect_version then names; else -1 after
 // "not a supported Arduino folder" on stderr.

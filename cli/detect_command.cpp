@@ -8,7 +8,7 @@ int detect_command(int argc, char **argv)
 {
     if (argc != 1)
         return usage();
-    char folder[260];
+    char folder[PATH_SIZE];
     if (folder_argument(argv[0], folder) != 0 || recognise_folder(folder) != 0)
         return 1;
     printf("%s\n", version_prefix);

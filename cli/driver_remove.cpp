@@ -13,7 +13,7 @@ namespace {
 // The store's names of the copies found, each once.
 struct store_copies {
     int count;
-    char name[MAX_STAGED_INFS][260];
+    char name[MAX_STAGED_INFS][PATH_SIZE];
 };
 
 }

@@ -6,11 +6,11 @@
 #include "cli/cli.h"
 #include "recognize/recognize.h"
 
-int folder_argument(const char *text, char folder[260])
+int folder_argument(const char *text, char folder[PATH_SIZE])
 {
     size_t length = strlen(text);
     bool needs_slash = length > 0 && text[length - 1] != '/';
-    if (length + (needs_slash ? 1 : 0) > 259) {
+    if (length + (needs_slash ? 1 : 0) > PATH_SIZE - 1) {
         fprintf(stderr, "folder name too long: at most 259 characters with the closing \"/\"\n");
         return -1;
     }

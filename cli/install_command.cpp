@@ -85,7 +85,7 @@ static int check_chosen_libraries()
     }
 }
 
-int install_arguments(int argc, char **argv, char folder[260])
+int install_arguments(int argc, char **argv, char folder[PATH_SIZE])
 {
     const char *folder_text = NULL;
     bool libraries_given = false;
@@ -117,7 +117,7 @@ static int failed_install(const char *folder)
 
 int install_command(int argc, char **argv)
 {
-    char folder[260];
+    char folder[PATH_SIZE];
     int status = install_arguments(argc, argv, folder);
     if (status != 0)
         return status;

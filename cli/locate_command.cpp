@@ -8,7 +8,7 @@ int locate_command(int argc, char **argv)
 {
     if (argc != 2)
         return usage();
-    char folder[260];
+    char folder[PATH_SIZE];
     if (folder_argument(argv[0], folder) != 0 || recognise_folder(folder) != 0)
         return 1;
     const char *value = location_value(argv[1]);

@@ -9,7 +9,7 @@ int uninstall_command(int argc, char **argv)
 {
     if (argc != 1 || skip_prefix(argv[0], "--") != NULL)
         return usage();
-    char folder[260];
+    char folder[PATH_SIZE];
     if (folder_argument(argv[0], folder) != 0)
         return 1;
     std::vector<std::string> kept;

@@ -7,7 +7,7 @@
 
 int verify_command(int argc, char **argv)
 {
-    char folder[260];
+    char folder[PATH_SIZE];
     int status = install_arguments(argc, argv, folder);
     if (status != 0)
         return status;

@@ -36,7 +36,7 @@ static void record_staged(const char *temp_dir, const char *name)
 {
     // Bounded like every path the engine writes, and refused rather than cut: a cut path would
     // name another file.
-    char path[INSTALL_PATH_SIZE];
+    char path[PATH_SIZE];
     if (join_path(path, temp_dir, name, "") != 0)
         return;
     size_t size = strlen(path) + 1;

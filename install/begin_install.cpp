@@ -34,7 +34,7 @@ static void remove_leftovers(const char *arduino_dir, const std::vector<std::str
     each_written_file([&](const std::string &file) {
         for (const std::string &tag : tags) {
             std::string path = arduino_dir + file + tag;
-            if (path.size() < INSTALL_PATH_SIZE)
+            if (path.size() < PATH_SIZE)
                 remove_own_file(path.c_str());
         }
     });
@@ -43,7 +43,7 @@ static void remove_leftovers(const char *arduino_dir, const std::vector<std::str
 // A folder without a lock to take refuses the record, and the run's first write will say why.
 int lock_record_folder(const char *arduino_dir)
 {
-    char folder[INSTALL_PATH_SIZE], lock[INSTALL_PATH_SIZE];
+    char folder[PATH_SIZE], lock[PATH_SIZE];
     if (join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, "lock") != 0)
         return 1;
     // Our folder must be ours: through a link, the record would be written elsewhere.

@@ -67,7 +67,7 @@ static int check_new_directories(writing_check &check, const std::string &path)
 // One file the run writes with size bytes, merged into an existing one or not. Returns 0, or -1.
 static int check_written_file(writing_check &check, const std::string &path, size_t size, bool merged)
 {
-    char whole[INSTALL_PATH_SIZE];
+    char whole[PATH_SIZE];
     if (join_file_path(whole, check.arduino_dir, path.c_str(), "") != 0)
         return -1;
     check.room += size;
@@ -87,7 +87,7 @@ static int check_jar(writing_check &check, const std::string &jar, size_t size)
     check.room += size;
     if (!check.checked.insert(jar).second)
         return 0;
-    char whole[INSTALL_PATH_SIZE];
+    char whole[PATH_SIZE];
     if (join_path(whole, check.arduino_dir, jar.c_str(), "") != 0)
         return -1;
     // A jar held open by another program cannot be read either: that is said first.

@@ -19,7 +19,7 @@ int ensure_dir_within(const char *path, const char *base)
         set_error("Trying to create directory \"%s\", but not within \"%s\"", path, base);
         return -1;
     }
-    char prefix[INSTALL_PATH_SIZE];
+    char prefix[PATH_SIZE];
     if (join_path(prefix, path, "", "") != 0)
         return -1;
     for (const char *slash = strchr(path + base_length, '/'); slash != NULL; slash = strchr(slash + 1, '/')) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "install/program_hooks.h"
+#include "platform/path_size.h"
 
 // The most recent error message, empty at start; the latest failure's message wins.
 extern char error_text[512];
@@ -17,10 +18,9 @@ extern int error_cause;
 void set_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void set_system_error(int cause, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-// Every path the engine writes or reads is built in a buffer of this size: at most 259
+// Every path the engine writes or reads is built in a buffer of PATH_SIZE: at most 259
 // characters, as Windows allows, and a file it writes 5 fewer, for its temporary file. A longer
 // path is refused, never cut.
-enum { INSTALL_PATH_SIZE = 260 };
 
 // Makes sure path is a directory: creates its missing levels top down, but only below base,
 // which must exist and which path must begin with. The last level is made only when path ends
@@ -61,7 +61,7 @@ struct entry_plan {
     int libraries;  // as plan_entry was asked
     bool program;   // one of the add-on's programs or a class for the jar
     const char *subdir, *relative;
-    char core_directory[INSTALL_PATH_SIZE];  // where subdir points for a core file
+    char core_directory[PATH_SIZE];  // where subdir points for a core file
 };
 // Optional libraries count as chosen when library_selected says so, or every one of them.
 enum { CHOSEN_LIBRARIES, EVERY_LIBRARY };
@@ -81,8 +81,8 @@ int optional_library_of(const char *entry_name, char name[256]);
 // For the writers above.
 
 // Joins the three parts into path. Returns 0, or -1 with a message naming the whole path when
-// it would be longer than INSTALL_PATH_SIZE - 1 characters.
-int join_path(char path[INSTALL_PATH_SIZE], const char *first, const char *second, const char *third);
+// it would be longer than PATH_SIZE - 1 characters.
+int join_path(char path[PATH_SIZE], const char *first, const char *second, const char *third);
 
 // A file is written first as its name plus a tag, beside it: a dot and four random letters.
 // An install run takes one tag for all its files, recorded before the first is made, so that a
@@ -91,13 +91,13 @@ enum { TEMPORARY_TAG_SIZE = 6 };
 extern char run_temporary_tag[TEMPORARY_TAG_SIZE];
 int new_temporary_tag(char tag[TEMPORARY_TAG_SIZE]);
 
-// path + its tag. The jar's path may take all of INSTALL_PATH_SIZE, as the editor's files do where
+// path + its tag. The jar's path may take all of PATH_SIZE, as the editor's files do where
 // the system allows longer paths. Returns 0, or -1 when no tag could be had or the path is longer.
-enum { TEMPORARY_PATH_SIZE = INSTALL_PATH_SIZE + TEMPORARY_TAG_SIZE - 1 };
+enum { TEMPORARY_PATH_SIZE = PATH_SIZE + TEMPORARY_TAG_SIZE - 1 };
 int temporary_path_of(char temporary[TEMPORARY_PATH_SIZE], const char *path);
 
 // As join_path, for a file that replace_file_contents writes: its temporary file must fit too.
-int join_file_path(char path[INSTALL_PATH_SIZE], const char *first, const char *second, const char *third);
+int join_file_path(char path[PATH_SIZE], const char *first, const char *second, const char *third);
 
 // Puts size bytes at path through its temporary file, which takes the old file's place only
 // once it is written, flushed and closed, and, when it replaces one, on the disk. A replaced
@@ -141,7 +141,7 @@ void end_install(const char *arduino_dir);
 // install, and the record of what runs changed.
 extern const char record_folder[];
 // path = arduino_dir + record_folder + name. Returns 0, or -1 with a message.
-int record_path(char path[INSTALL_PATH_SIZE], const char *arduino_dir, const char *name);
+int record_path(char path[PATH_SIZE], const char *arduino_dir, const char *name);
 // The record's lines after its heading, empty when there is no record. Returns 0, or -1 with a
 // message when it cannot be read.
 int read_record(const char *arduino_dir, std::string &text);

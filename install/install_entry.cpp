@@ -180,7 +180,7 @@ static int place_core_file(const char *key, int index, const char *relative, ent
     }
     size_t cores_length = strlen(cores), directory_length = (size_t)(slash - relative) + 1;
     if (cores_length + directory_length >= sizeof plan->core_directory) {
-        set_error("The path \"%s%s\" is longer than %d characters.", cores, relative, INSTALL_PATH_SIZE - 1);
+        set_error("The path \"%s%s\" is longer than %d characters.", cores, relative, PATH_SIZE - 1);
         return -1;
     }
     memcpy(plan->core_directory, cores, cores_length);
@@ -250,7 +250,7 @@ static int written(int result)
 
 static int delete_core_file(const char *arduino_dir, const char *cores, const char *relative)
 {
-    char path[INSTALL_PATH_SIZE];
+    char path[PATH_SIZE];
     if (join_path(path, arduino_dir, cores, relative) != 0)
         return -1;
     FILE *file = fopen(path, "rb");

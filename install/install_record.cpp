@@ -15,7 +15,7 @@ const char record_folder[] = "vantorix-record/";
 static const char record_name[] = "record.txt";
 static const char record_heading[] = "vantorix record 1\n";
 
-int record_path(char path[INSTALL_PATH_SIZE], const char *arduino_dir, const char *name)
+int record_path(char path[PATH_SIZE], const char *arduino_dir, const char *name)
 {
     return join_file_path(path, arduino_dir, record_folder, name);
 }
@@ -23,7 +23,7 @@ int record_path(char path[INSTALL_PATH_SIZE], const char *arduino_dir, const cha
 int read_record(const char *arduino_dir, std::string &text)
 {
     text.clear();
-    char path[INSTALL_PATH_SIZE];
+    char path[PATH_SIZE];
     if (record_path(path, arduino_dir, record_name) != 0)
         return -1;
     struct stat status;
@@ -50,7 +50,7 @@ int read_record(const char *arduino_dir, std::string &text)
 
 int write_record(const char *arduino_dir, const std::string &text)
 {
-    char path[INSTALL_PATH_SIZE];
+    char path[PATH_SIZE];
     if (record_path(path, arduino_dir, record_name) != 0)
         return -1;
     std::string whole = record_heading + text;

@@ -3,7 +3,7 @@
 
 #include "install/install.h"
 
-static int join_at_most(char path[INSTALL_PATH_SIZE], const char *first, const char *second, const char *third,
+static int join_at_most(char path[PATH_SIZE], const char *first, const char *second, const char *third,
                         size_t limit)
 {
     size_t lengths[3] = {strlen(first), strlen(second), strlen(third)};
@@ -18,12 +18,12 @@ static int join_at_most(char path[INSTALL_PATH_SIZE], const char *first, const c
     return 0;
 }
 
-int join_path(char path[INSTALL_PATH_SIZE], const char *first, const char *second, const char *third)
+int join_path(char path[PATH_SIZE], const char *first, const char *second, const char *third)
 {
-    return join_at_most(path, first, second, third, INSTALL_PATH_SIZE - 1);
+    return join_at_most(path, first, second, third, PATH_SIZE - 1);
 }
 
-int join_file_path(char path[INSTALL_PATH_SIZE], const char *first, const char *second, const char *third)
+int join_file_path(char path[PATH_SIZE], const char *first, const char *second, const char *third)
 {
-    return join_at_most(path, first, second, third, INSTALL_PATH_SIZE - TEMPORARY_TAG_SIZE);
+    return join_at_most(path, first, second, third, PATH_SIZE - TEMPORARY_TAG_SIZE);
 }

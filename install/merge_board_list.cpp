@@ -92,7 +92,7 @@ int merge_board_list(const char *arduino_dir, int index)
     const char *subdir = required_location("BOARDS_SUBDIR");
     if (subdir == NULL)
         return -1;
-    char path[INSTALL_PATH_SIZE];
+    char path[PATH_SIZE];
     if (join_file_path(path, arduino_dir, subdir, "boards.txt") != 0)
         return -1;
     struct stat status;

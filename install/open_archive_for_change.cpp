@@ -12,7 +12,7 @@
 #include "platform/file_system.h"
 
 struct jar_file {
-    char path[INSTALL_PATH_SIZE];
+    char path[PATH_SIZE];
     char temporary[TEMPORARY_PATH_SIZE];
     // Positions are kept here: asking the C runtime for one costs a system call, and libzip asks
     // before every seek.

@@ -23,7 +23,7 @@ int patch_archive_entry(const char *arduino_dir, int index, const char *member)
     const char *jar = required_location("ARDUINO_JAR_FILE");
     if (jar == NULL)
         return -1;
-    char path[INSTALL_PATH_SIZE];
+    char path[PATH_SIZE];
     if (join_path(path, arduino_dir, jar, "") != 0)
         return -1;
     int error;

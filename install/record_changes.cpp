@@ -46,7 +46,7 @@ static void note_merged_form(record_changes_state &state, const std::string &pat
 // Copies the file at path (relative) into the originals folder. Returns 0, or -1 with a message.
 static int keep_original(const char *arduino_dir, const std::string &path)
 {
-    char from[INSTALL_PATH_SIZE], copy[INSTALL_PATH_SIZE];
+    char from[PATH_SIZE], copy[PATH_SIZE];
     std::string below = std::string(record_folder) + originals_folder;
     if (join_path(from, arduino_dir, path.c_str(), "") != 0 ||
         join_file_path(copy, arduino_dir, below.c_str(), path.c_str()) != 0)

@@ -115,10 +115,10 @@ static int restore(const char *arduino_dir, const std::string &record, std::vect
 
 int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
 {
-    char record_file[INSTALL_PATH_SIZE];
+    char record_file[PATH_SIZE];
     if (record_path(record_file, arduino_dir, "record.txt") != 0)
         return -1;
-    char folder[INSTALL_PATH_SIZE], lock[INSTALL_PATH_SIZE];
+    char folder[PATH_SIZE], lock[PATH_SIZE];
     if (join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, "lock") != 0)
         return -1;
     struct stat status;

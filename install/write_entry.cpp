@@ -8,11 +8,11 @@
 int write_entry(const char *base, const char *subdir, const char *relative, int index)
 {
     // The whole path first: nothing is made for a file that could not be written.
-    char path[INSTALL_PATH_SIZE];
+    char path[PATH_SIZE];
     if (join_file_path(path, base, subdir, relative) != 0)
         return -1;
     size_t length = strlen(base) + strlen(subdir);
-    char directory[INSTALL_PATH_SIZE];
+    char directory[PATH_SIZE];
     memcpy(directory, path, length);
     directory[length] = '\0';
     if (ensure_dir_within(directory, base) != 0)

@@ -1,10 +1,9 @@
 // The current user's documents folder, where the folder page starts browsing.
 #pragma once
 
-// Room the caller gives documents_folder: Windows' MAX_PATH, so at most 259 characters.
-enum { DOCUMENTS_FOLDER_SIZE = 260 };
+#include "platform/path_size.h"
 
-// Writes the documents folder, terminated, into buffer (DOCUMENTS_FOLDER_SIZE bytes) and
+// Writes the documents folder, terminated, into buffer (PATH_SIZE bytes) and
 // returns 0; spelled as the window lists paths (path_encoding.h), it may use "\\" separators
 // and may lack a trailing separator.
 // Returns -1 when there is none or it does not fit; the buffer's contents are then undefined.

@@ -10,7 +10,7 @@
 
 const char documents_folder_fallback[] = "/";
 
-// A path being built in a DOCUMENTS_FOLDER_SIZE buffer; too_long once anything did not fit.
+// A path being built in a PATH_SIZE buffer; too_long once anything did not fit.
 struct path_builder {
     char *buffer;
     size_t length;
@@ -19,7 +19,7 @@ struct path_builder {
 
 static void add_bytes(path_builder &path, const char *bytes, size_t count)
 {
-    if (path.too_long || count > DOCUMENTS_FOLDER_SIZE - 1 - path.length) {
+    if (path.too_long || count > PATH_SIZE - 1 - path.length) {
         path.too_long = true;
         return;
     }
@@ -142,7 +142,7 @@ static int xdg_documents_folder(char *buffer)
         return -1;
     // Whole lines, however long and whatever bytes they hold: a read into a fixed buffer cannot
     // tell a long line from one with a NUL in it.
-    char *line = NULL, value[DOCUMENTS_FOLDER_SIZE];
+    char *line = NULL, value[PATH_SIZE];
     size_t capacity = 0;
     int found = -1;
     while (getline(&line, &capacity, file) != -1) {

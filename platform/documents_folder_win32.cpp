@@ -13,5 +13,5 @@ int documents_folder(char *buffer)
     // Not created when missing: a folder the user never made is no place to look for Arduino.
     if (!SHGetSpecialFolderPathW(NULL, folder, CSIDL_PERSONAL, FALSE))
         return -1;
-    return WideCharToMultiByte(CP_UTF8, 0, folder, -1, buffer, DOCUMENTS_FOLDER_SIZE, NULL, NULL) > 0 ? 0 : -1;
+    return WideCharToMultiByte(CP_UTF8, 0, folder, -1, buffer, PATH_SIZE, NULL, NULL) > 0 ? 0 : -1;
 }

@@ -38,7 +38,7 @@ void set_or_unset(const char *name, const char *value, const std::string &root)
 // error of its own under AddressSanitizer; "(none)" when there is none.
 std::string documents_folder_text()
 {
-    std::vector<char> buffer(DOCUMENTS_FOLDER_SIZE, '#');
+    std::vector<char> buffer(PATH_SIZE, '#');
     if (documents_folder(buffer.data()) != 0)
         return "(none)";
     EXPECT_NE(nullptr, memchr(buffer.data(), '\0', buffer.size()));

@@ -12,18 +12,17 @@
 #include "recognize/recognize.h"
 #include "ui/ui.h"
 
-// One more than a path's 260 bytes: the start folder is a 259-character documents path plus "/".
 char browser_dir[FOLDER_PATH_SIZE];
 char arduino_dir[FOLDER_PATH_SIZE];
 
 // What the page's own writes keep a path to.
-static const int path_limit = 259;
+static const int path_limit = PATH_SIZE - 1;
 
 static const char all_drives[] = "[All Drives]";
 
 const char *default_folder()
 {
-    static char folder[DOCUMENTS_FOLDER_SIZE + 1];
+    static char folder[PATH_SIZE + 1];
     if (documents_folder(folder) != 0)
         return documents_folder_fallback;
     size_t length = strlen(folder);

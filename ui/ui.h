@@ -4,6 +4,7 @@
 
 #include "install/program_hooks.h"
 #include "platform/native_window.h"
+#include "platform/path_size.h"
 
 class Fl_Box;
 class Fl_Button;
@@ -34,7 +35,8 @@ extern Fl_Button *folder_next_button;
 // The folder that folder_browser lists, and the one selected: the install target.
 // "/" separators, ending in "/" unless empty; empty browser_dir lists the drives. Both are
 // spelled as the window lists them; the engine gets path_for_engine's form.
-enum { FOLDER_PATH_SIZE = 261 };
+// One more than a path: the start folder is a 259-character documents folder plus its "/".
+enum { FOLDER_PATH_SIZE = PATH_SIZE + 1 };
 extern char browser_dir[FOLDER_PATH_SIZE];
 extern char arduino_dir[FOLDER_PATH_SIZE];
 
