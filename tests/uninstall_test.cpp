@@ -228,7 +228,7 @@ TEST_F(undo, verify_names_each_broken_file_and_passes_after_a_second_install)
     EXPECT_EQ(0, run.status) << run.out << run.err;
 
     ASSERT_EQ(1, detect_version(arduino.c_str()));
-    std::string program, core_file, jar, member, board_list;
+    std::string program, core_file, jar, member, changed_member, board_list;
     for (int i = 0; i < PAYLOAD_COUNT; i++) {
         entry_plan plan;
         ASSERT_EQ(0, plan_entry(i, &plan, EVERY_LIBRARY)) << error_text;
@@ -239,10 +239,13 @@ TEST_F(undo, verify_names_each_broken_file_and_passes_after_a_second_install)
             core_file = path;
         else if (plan.action == PLAN_PATCH_JAR && member.empty())
             jar = plan.subdir, member = plan.relative;
+        else if (plan.action == PLAN_PATCH_JAR && changed_member.empty())
+            changed_member = plan.relative;
         else if (plan.action == PLAN_MERGE_BOARD_LIST)
             board_list = path;
     }
-    ASSERT_FALSE(program.empty() || core_file.empty() || member.empty() || board_list.empty());
+    ASSERT_FALSE(program.empty() || core_file.empty() || member.empty() || changed_member.empty() ||
+                 board_list.empty());
 
     fs::remove(arduino + program);
     std::string core = read_file(arduino + core_file);
@@ -251,13 +254,19 @@ TEST_F(undo, verify_names_each_broken_file_and_passes_after_a_second_install)
     std::string command = "zip -q -d '" + arduino + jar + "' '" + member + "'";
     ASSERT_EQ(0, system(command.c_str())) << command;
     make_tree(arduino, {board_list + "=other.name=Other\n"});
+    // A member of the jar that is there, with other bytes: zip puts in the file of that name.
+    std::string other = scratch.path() + "other/";
+    make_tree(other, {changed_member + "=not the add-on's class"});
+    command = "cd '" + other + "' && zip -q '" + arduino + jar + "' '" + changed_member + "'";
+    ASSERT_EQ(0, system(command.c_str())) << command;
 
     run = run_cli("verify '" + arduino + "' --libraries=all", scratch.path());
     EXPECT_EQ(1, run.status);
     for (const std::string &line : {"missing: " + program, "different: " + core_file, "missing: " + jar + "!" + member,
+                                    "different: " + jar + "!" + changed_member,
                                     "without the add-on's boards: " + board_list})
         EXPECT_NE(std::string::npos, run.out.find(line + "\n")) << line << " in\n" << run.out;
-    EXPECT_EQ(4, std::count(run.out.begin(), run.out.end(), '\n')) << run.out;
+    EXPECT_EQ(5, std::count(run.out.begin(), run.out.end(), '\n')) << run.out;
 
     ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
     run = run_cli("verify '" + arduino + "' --libraries=all", scratch.path());

@@ -70,6 +70,13 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Stops the test: what follows depends on the step that failed.
 give_up() { fail "$*"; echo "screenshots so far: $shots"; exit 1; }
 
+# Every path below the copy with its kind and mode, and every file with its POSIX cksum: what
+# the uninstall must give back.
+snapshot() {
+    (cd "$arduino" && find . -printf '%y %m %p\n' | LC_ALL=C sort && find . -type f -exec cksum {} + | LC_ALL=C sort -k 3)
+}
+pristine=$(snapshot)
+
 # Retries a command about every 0.1 s for at most the given number of seconds.
 wait_for() {
     local seconds=$1
@@ -193,6 +200,14 @@ echo "the Arduino copy holds the payload's $libraries optional library files"
 
 [ "$(sum_of <"$staged")" = "$(entry_sum "$inf_name")" ] || fail "the staged INF is not the payload's"
 installed_inf || fail "the store holds no copy of the INF"
+
+# What the window installed is what the payload holds, and the command line undoes all of it.
+run "$cli" verify "$arduino_path" --libraries=all >"$root/verify.out" 2>&1 ||
+    { fail "verify finds the window's install incomplete"; cat "$root/verify.out"; }
+run "$cli" uninstall "$arduino_path" >"$root/uninstall.out" 2>&1 ||
+    { fail "the uninstall failed"; cat "$root/uninstall.out"; }
+[ "$(snapshot)" = "$pristine" ] ||
+    { fail "the uninstall did not give the copy back as it was"; diff <(echo "$pristine") <(snapshot) | head -20; }
 
 [ "$failures" = 0 ] && echo "wizard end to end: all checks passed; screenshots in $shots"
 exit $((failures > 0))
