@@ -201,22 +201,34 @@ static bool scan_physical_line(const char *at, const char *end, raw_line &line)
     return continues;
 }
 
+// A physical line that begins at a byte before end: where it ends, its first byte that is not
+// a blank, where the next begins, and whether it is the last, without a "\n".
+struct physical_line {
+    const char *end, *first, *next;
+    bool last;
+};
+
+static physical_line physical_line_at(const char *at, const char *end)
+{
+    const char *newline = (const char *)memchr(at, '\n', (size_t)(end - at));
+    physical_line line = {newline != NULL ? newline : end, at, newline != NULL ? newline + 1 : end, newline == NULL};
+    // The "\r" of "\r\n" is no part of the line, also where a quote was left open in it.
+    if (newline != NULL && line.end > at && line.end[-1] == '\r')
+        line.end--;
+    while (line.first < line.end && is_blank(*line.first))
+        line.first++;
+    return line;
+}
+
 // Reads the logical lines of the bytes from at to end, which hold no section name line.
 static void scan_lines(const char *at, const char *end, std::vector<raw_line> &lines)
 {
     raw_line line;
     bool continuing = false;
     while (at < end) {
-        const char *newline = (const char *)memchr(at, '\n', (size_t)(end - at));
-        const char *line_end = newline != NULL ? newline : end;
-        // The "\r" of "\r\n" is no part of the line, also where a quote was left open in it.
-        if (newline != NULL && line_end > at && line_end[-1] == '\r')
-            line_end--;
-        const char *first = at;
-        while (first < line_end && is_blank(*first))
-            first++;
-        continuing = scan_physical_line(continuing ? first : at, line_end, line);
-        if (!continuing || newline == NULL) {
+        physical_line physical = physical_line_at(at, end);
+        continuing = scan_physical_line(continuing ? physical.first : at, physical.end, line);
+        if (!continuing || physical.last) {
             if (line.has_content) {
                 for (raw_field &field : line.fields)
                     trim_field(field);
@@ -226,7 +238,7 @@ static void scan_lines(const char *at, const char *end, std::vector<raw_line> &l
             line = raw_line();
             continuing = false;
         }
-        at = newline != NULL ? newline + 1 : end;
+        at = physical.next;
     }
 }
 
@@ -329,18 +341,12 @@ static DWORD index_sections(inf_file &file)
     size_t open_section = SIZE_MAX;
     bool continuing = false;
     while (at < end) {
-        const char *newline = (const char *)memchr(at, '\n', (size_t)(end - at));
-        const char *line_end = newline != NULL ? newline : end;
-        if (newline != NULL && line_end > at && line_end[-1] == '\r')
-            line_end--;
-        const char *next = newline != NULL ? newline + 1 : end;
-        const char *first = at;
-        while (first < line_end && is_blank(*first))
-            first++;
-        if (!continuing && first < line_end && *first == '[') {
+        physical_line physical = physical_line_at(at, end);
+        const char *first = physical.first;
+        if (!continuing && first < physical.end && *first == '[') {
             if (file.sections.empty() && has_lines(begin, at))
                 return ERROR_EXPECTED_SECTION_NAME;
-            const char *close = (const char *)memchr(first, ']', (size_t)(line_end - first));
+            const char *close = (const char *)memchr(first, ']', (size_t)(physical.end - first));
             if (close == NULL)
                 return ERROR_BAD_SECTION_NAME_LINE;
             if (open_section != SIZE_MAX)
@@ -350,11 +356,11 @@ static DWORD index_sections(inf_file &file)
             if (found.second)
                 file.sections.push_back({name, {}, false, {}});
             open_section = found.first->second;
-            file.sections[open_section].parts.push_back({(size_t)(next - begin), file.bytes.size()});
+            file.sections[open_section].parts.push_back({(size_t)(physical.next - begin), file.bytes.size()});
         } else {
-            continuing = newline != NULL && joins_next_line(continuing ? first : at, line_end);
+            continuing = !physical.last && joins_next_line(continuing ? first : at, physical.end);
         }
-        at = next;
+        at = physical.next;
     }
     return file.sections.empty() && has_lines(begin, end) ? ERROR_EXPECTED_SECTION_NAME : 0;
 }
