@@ -96,10 +96,11 @@ int main(int argc, char **argv)
         floors.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     fs::remove_all(root);
-    double median = median_of(times), floor = median_of(floors);
-    printf("%5d INFs of %zu bytes: median %9.2f ms, %7.1f us per INF; reading each INF once %8.2f ms, ratio %.1f "
-           "(%d staged, %d missing)\n",
-           count, size, median, count > 0 ? median * 1000 / count : 0.0, floor, floor > 0 ? median / floor : 0.0,
-           staged_inf_count, missing);
+    // The first round is the process's first check, with nothing the layer read before.
+    double first = times[0], median = median_of(times), floor = median_of(floors);
+    printf("%5d INFs of %zu bytes: median %9.2f ms (first round %.2f), %7.1f us per INF; reading each INF once "
+           "%8.2f ms, ratio %.1f (%d staged, %d missing)\n",
+           count, size, median, first, count > 0 ? median * 1000 / count : 0.0, floor,
+           floor > 0 ? median / floor : 0.0, staged_inf_count, missing);
     return missing == staged_inf_count ? 0 : 1;
 }

@@ -1,6 +1,9 @@
-// Our layer's INF reader: files parsed whole into sections of lines with their texts.
+// Our layer's INF reader: the sections of a file found at its open, each read into lines with
+// their texts when first asked for.
+#include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -16,16 +19,31 @@ struct inf_line {
     std::string text;
 };
 
+// A section: its name as first written, the byte ranges of its parts (sections of the same name
+// are one), and its lines once read.
 struct inf_section {
     std::string name;
+    std::vector<std::pair<size_t, size_t>> parts;
+    bool parsed;
     std::vector<inf_line> lines;
+};
+
+// The [Strings] values by their names with ASCII letters folded, the first of a name counting,
+// and the room left.
+struct substitution {
+    std::unordered_map<std::string, std::string> strings;
+    size_t room;
+    bool out_of_room;
 };
 
 const DWORD inf_magic = 0x494E4621;
 
 struct inf_file {
     DWORD magic;
+    std::string bytes;
     std::vector<inf_section> sections;
+    std::unordered_map<std::string, size_t> section_at;  // by folded name
+    substitution with;
 };
 
 // A stretch of a field as written: quoted text is taken as it stands.
@@ -40,11 +58,6 @@ struct raw_line {
     raw_field key;
     std::vector<raw_field> fields = {raw_field()};
     bool has_content = false;
-};
-
-struct raw_section {
-    std::string name;
-    std::vector<raw_line> lines;
 };
 
 }
@@ -188,58 +201,84 @@ static bool scan_physical_line(const char *at, const char *end, raw_line &line)
     return continues;
 }
 
-// Splits the bytes into sections of raw lines. Returns 0 or the code of a malformed file.
-static DWORD scan_inf(const std::string &bytes, std::vector<raw_section> &sections)
+// A physical line that begins at a byte before end: where it ends, its first byte that is not
+// a blank, where the next begins, and whether it is the last, without a "\n".
+struct physical_line {
+    const char *end, *first, *next;
+    bool last;
+};
+
+static physical_line physical_line_at(const char *at, const char *end)
 {
-    const char *at = bytes.data(), *end = bytes.data() + bytes.size();
+    const char *newline = (const char *)memchr(at, '\n', (size_t)(end - at));
+    physical_line line = {newline != NULL ? newline : end, at, newline != NULL ? newline + 1 : end, newline == NULL};
+    // The "\r" of "\r\n" is no part of the line, also where a quote was left open in it.
+    if (newline != NULL && line.end > at && line.end[-1] == '\r')
+        line.end--;
+    while (line.first < line.end && is_blank(*line.first))
+        line.first++;
+    return line;
+}
+
+// Reads the logical lines of the bytes from at to end, which hold no section name line.
+static void scan_lines(const char *at, const char *end, std::vector<raw_line> &lines)
+{
     raw_line line;
     bool continuing = false;
     while (at < end) {
-        const char *newline = (const char *)memchr(at, '\n', (size_t)(end - at));
-        const char *line_end = newline != NULL ? newline : end;
-        // The "\r" of "\r\n" is no part of the line, also where a quote was left open in it.
-        if (newline != NULL && line_end > at && line_end[-1] == '\r')
-            line_end--;
-        const char *first = at;
-        while (first < line_end && is_blank(*first))
-            first++;
-        if (!continuing && first < line_end && *first == '[') {
-            const char *close = (const char *)memchr(first, ']', (size_t)(line_end - first));
-            if (close == NULL)
-                return ERROR_BAD_SECTION_NAME_LINE;
-            sections.push_back({trimmed(std::string(first + 1, close)), {}});
-        } else {
-            continuing = scan_physical_line(continuing ? first : at, line_end, line);
-            if (!continuing || newline == NULL) {
-                if (line.has_content) {
-                    if (sections.empty())
-                        return ERROR_EXPECTED_SECTION_NAME;
-                    for (raw_field &field : line.fields)
-                        trim_field(field);
-                    trim_field(line.key);
-                    sections.back().lines.push_back(std::move(line));
-                }
-                line = raw_line();
-                continuing = false;
+        physical_line physical = physical_line_at(at, end);
+        continuing = scan_physical_line(continuing ? physical.first : at, physical.end, line);
+        if (!continuing || physical.last) {
+            if (line.has_content) {
+                for (raw_field &field : line.fields)
+                    trim_field(field);
+                trim_field(line.key);
+                lines.push_back(std::move(line));
             }
+            line = raw_line();
+            continuing = false;
         }
-        at = newline != NULL ? newline + 1 : end;
+        at = physical.next;
     }
-    return 0;
+}
+
+// Whether a physical line ends in the "\" that joins the next one to it, as scan_physical_line
+// reads it: outside quotes, the last character before the end or the comment but spaces.
+static bool joins_next_line(const char *at, const char *end)
+{
+    if (memchr(at, '\\', (size_t)(end - at)) == NULL)
+        return false;
+    bool quoted = false;
+    char last = '\0';
+    for (; at < end; at++) {
+        if (quoted) {
+            if (*at == '"' && at + 1 < end && at[1] == '"')
+                at++;
+            else if (*at == '"')
+                quoted = false;
+            continue;
+        }
+        if (*at == ';')
+            break;
+        if (*at == '"')
+            quoted = true;
+        if (!is_blank(*at))
+            last = *at;
+    }
+    return !quoted && last == '\\';
+}
+
+static bool has_lines(const char *at, const char *end)
+{
+    std::vector<raw_line> lines;
+    scan_lines(at, end, lines);
+    return !lines.empty();
 }
 
 // What substitution may add to one file's texts, which sane INFs use a small part of: a file of
 // a few megabytes could otherwise ask for terabytes. Past it the open fails, as the platform's does
 // when it runs out of memory.
 const size_t substitution_room = (size_t)64 << 20;
-
-// The [Strings] values by their names with ASCII letters folded, the first of a name counting,
-// and the room left.
-struct substitution {
-    std::unordered_map<std::string, std::string> strings;
-    size_t room;
-    bool out_of_room;
-};
 
 // Replaces %name% in text from the [Strings] values.
 static std::string substituted(const std::string &text, substitution &with)
@@ -290,40 +329,99 @@ static std::string line_text(const raw_line &line, substitution *with)
     return text;
 }
 
-static inf_section *find_section(inf_file &file, const std::string &name)
+/*
+ * A file is read in two steps. At the open, one pass over the bytes finds the section name
+ * lines, which is all the format's errors but substitution's, and where each section's parts
+ * lie; a section's lines are read when it is first asked for. Whether a line continues decides
+ * whether the next is a section name, so the pass looks into the lines that hold a "\".
+ */
+static DWORD index_sections(inf_file &file)
 {
-    for (inf_section &section : file.sections)
-        if (equal_ignoring_case(section.name, name))
-            return &section;
-    return NULL;
+    const char *begin = file.bytes.data(), *at = begin, *end = begin + file.bytes.size();
+    size_t open_section = SIZE_MAX;
+    bool continuing = false;
+    while (at < end) {
+        physical_line physical = physical_line_at(at, end);
+        const char *first = physical.first;
+        if (!continuing && first < physical.end && *first == '[') {
+            if (file.sections.empty() && has_lines(begin, at))
+                return ERROR_EXPECTED_SECTION_NAME;
+            const char *close = (const char *)memchr(first, ']', (size_t)(physical.end - first));
+            if (close == NULL)
+                return ERROR_BAD_SECTION_NAME_LINE;
+            if (open_section != SIZE_MAX)
+                file.sections[open_section].parts.back().second = (size_t)(at - begin);
+            std::string name = trimmed(std::string(first + 1, close));
+            auto found = file.section_at.emplace(folded(name), file.sections.size());
+            if (found.second)
+                file.sections.push_back({name, {}, false, {}});
+            open_section = found.first->second;
+            file.sections[open_section].parts.push_back({(size_t)(physical.next - begin), file.bytes.size()});
+        } else {
+            continuing = !physical.last && joins_next_line(continuing ? first : at, physical.end);
+        }
+        at = physical.next;
+    }
+    return file.sections.empty() && has_lines(begin, end) ? ERROR_EXPECTED_SECTION_NAME : 0;
 }
 
-// The sections with their lines' texts; sections of the same name merged.
-static DWORD parse_inf(const std::string &bytes, inf_file &file)
+// The lines of a section, read on first use. Returns 0, or ERROR_NOT_ENOUGH_MEMORY past the room.
+static DWORD read_section(inf_file &file, inf_section &section)
 {
-    std::vector<raw_section> raw;
-    DWORD code = scan_inf(bytes, raw);
-    if (code != 0)
-        return code;
-    substitution with = {{}, substitution_room, false};
-    for (const raw_section &section : raw)
-        if (equal_ignoring_case(section.name, "Strings"))
-            for (const raw_line &line : section.lines)
-                if (line.has_key)
-                    with.strings.emplace(folded(field_text(line.key, NULL)), line_text(line, NULL));
-    file.magic = inf_magic;
-    // Sections by their folded names, so that a file of many finds each at once.
-    std::unordered_map<std::string, size_t> merged_at;
-    for (const raw_section &section : raw) {
-        auto found = merged_at.emplace(folded(section.name), file.sections.size());
-        if (found.second)
-            file.sections.push_back({section.name, {}});
-        inf_section &merged = file.sections[found.first->second];
-        for (const raw_line &line : section.lines) {
-            merged.lines.push_back({line.has_key, field_text(line.key, &with), line_text(line, &with)});
-            if (with.out_of_room)
+    if (section.parsed)
+        return 0;
+    for (const auto &part : section.parts) {
+        std::vector<raw_line> raw;
+        scan_lines(file.bytes.data() + part.first, file.bytes.data() + part.second, raw);
+        for (const raw_line &line : raw) {
+            section.lines.push_back({line.has_key, field_text(line.key, &file.with), line_text(line, &file.with)});
+            if (file.with.out_of_room)
                 return ERROR_NOT_ENOUGH_MEMORY;
         }
+    }
+    section.parsed = true;
+    return 0;
+}
+
+static inf_section *find_section(inf_file &file, const std::string &name)
+{
+    auto found = file.section_at.find(folded(name));
+    return found != file.section_at.end() ? &file.sections[found->second] : NULL;
+}
+
+// The [Strings] values as written, the first of a name counting.
+static void read_strings(inf_file &file)
+{
+    inf_section *strings = find_section(file, "Strings");
+    if (strings == NULL)
+        return;
+    for (const auto &part : strings->parts) {
+        std::vector<raw_line> raw;
+        scan_lines(file.bytes.data() + part.first, file.bytes.data() + part.second, raw);
+        for (const raw_line &line : raw)
+            if (line.has_key)
+                file.with.strings.emplace(folded(field_text(line.key, NULL)), line_text(line, NULL));
+    }
+}
+
+// The room is the whole file's, so whether it suffices cannot wait for the sections asked for.
+// Each substitution takes two "%" of the file and a value no longer than the longest: when that
+// bound passes the room, every section is read at the open, so that it fails as it must.
+static DWORD check_room(inf_file &file)
+{
+    size_t pairs = (size_t)std::count(file.bytes.begin(), file.bytes.end(), '%') / 2;
+    if (pairs == 0)
+        return 0;
+    read_strings(file);
+    size_t longest = 0;
+    for (const auto &value : file.with.strings)
+        longest = std::max(longest, value.second.size());
+    if (longest == 0 || pairs <= substitution_room / longest)
+        return 0;
+    for (inf_section &section : file.sections) {
+        DWORD code = read_section(file, section);
+        if (code != 0)
+            return code;
     }
     return 0;
 }
@@ -333,6 +431,9 @@ static DWORD check_signature(inf_file &file)
     inf_section *version = find_section(file, "Version");
     if (version == NULL)
         return ERROR_WRONG_INF_STYLE;
+    DWORD code = read_section(file, *version);
+    if (code != 0)
+        return code;
     for (const inf_line &line : version->lines)
         if (line.has_key && equal_ignoring_case(line.key, "Signature"))
             return equal_ignoring_case(line.text, "$Windows NT$") || equal_ignoring_case(line.text, "$Chicago$")
@@ -341,11 +442,33 @@ static DWORD check_signature(inf_file &file)
     return ERROR_WRONG_INF_STYLE;
 }
 
+DWORD open_inf_bytes(std::string &bytes, HINF &inf)
+{
+    inf_file *file = new inf_file;
+    file->bytes.swap(bytes);
+    file->with = {{}, substitution_room, false};
+    DWORD code = index_sections(*file);
+    if (code == 0)
+        code = check_room(*file);
+    if (code == 0)
+        code = check_signature(*file);
+    if (code != 0) {
+        delete file;
+        return code;
+    }
+    file->magic = inf_magic;
+    inf = file;
+    return 0;
+}
+
 DWORD check_win4_inf(const std::string &bytes)
 {
-    inf_file file;
-    DWORD code = parse_inf(bytes, file);
-    return code != 0 ? code : check_signature(file);
+    std::string copy = bytes;
+    HINF inf;
+    DWORD code = open_inf_bytes(copy, inf);
+    if (code == 0)
+        SetupCloseInfFile(inf);
+    return code;
 }
 
 HINF SetupOpenInfFileA(const char *name, const char *, DWORD style, PUINT error_line)
@@ -357,19 +480,18 @@ HINF SetupOpenInfFileA(const char *name, const char *, DWORD style, PUINT error_
         return INVALID_HANDLE_VALUE;
     }
     std::string path = strchr(name, '/') != NULL ? std::string(name) : setup_store_dir() + name;
+    HINF inf = take_listed_inf(path);
+    if (inf != INVALID_HANDLE_VALUE)
+        return inf;
     std::string bytes;
-    inf_file *file = new inf_file;
     DWORD code = read_whole_file(path, bytes);
     if (code == 0)
-        code = parse_inf(bytes, *file);
-    if (code == 0)
-        code = check_signature(*file);
+        code = open_inf_bytes(bytes, inf);
     if (code != 0) {
-        delete file;
         SetLastError(code);
         return INVALID_HANDLE_VALUE;
     }
-    return file;
+    return inf;
 }
 
 static inf_file *open_file(HINF inf)
@@ -402,6 +524,9 @@ static BOOL find_line(inf_file *file, const char *section_name, const char *key,
     inf_section *section = find_section(*file, section_name);
     if (section == NULL)
         return fail(ERROR_SECTION_NOT_FOUND);
+    DWORD code = read_section(*file, *section);
+    if (code != 0)
+        return fail(code);
     for (UINT i = from; i < section->lines.size(); i++)
         if (key == NULL || (section->lines[i].has_key && equal_ignoring_case(section->lines[i].key, key))) {
             context->Inf = file;
@@ -422,6 +547,7 @@ static const inf_line *context_line(const INFCONTEXT *context)
 {
     inf_file *file = context != NULL ? open_file(context->Inf) : NULL;
     if (file == NULL || context->Section >= file->sections.size() ||
+        read_section(*file, file->sections[context->Section]) != 0 ||
         context->Line >= file->sections[context->Section].lines.size())
         return NULL;
     return &file->sections[context->Section].lines[context->Line];

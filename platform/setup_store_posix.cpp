@@ -9,10 +9,13 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/setup_layer_posix.h"
@@ -78,7 +81,7 @@ DWORD code_of_errno(int error)
     }
 }
 
-DWORD read_whole_file(const std::string &path, std::string &bytes)
+DWORD read_whole_file(const std::string &path, std::string &bytes, struct stat *status_before)
 {
     // Not waiting for a writer: a FIFO where a file should be is refused below.
     int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -90,6 +93,8 @@ DWORD read_whole_file(const std::string &path, std::string &bytes)
         code = code_of_errno(errno);
     else if (!S_ISREG(status.st_mode))
         code = ERROR_ACCESS_DENIED;
+    else if (status_before != NULL)
+        *status_before = status;
     bytes.clear();
     char block[65536];
     while (code == 0) {
@@ -279,6 +284,99 @@ static DWORD inf_files(const std::string &directory, std::vector<std::string> &n
     return 0;
 }
 
+/*
+ * A listing keeps what it read of each INF, as the platform keeps its INFs precompiled: its
+ * answer for the next listing, and the file read for the next open, while the file is as it was.
+ * A file counts as unchanged while its device, inode, size and times are, seen by the same user.
+ * A change within the clock tick the file last changed in may leave all of them as they were,
+ * so a file that changed in the tick of its read, or shows whole seconds only (as FAT keeps
+ * them) in the last two, is not kept.
+ */
+struct file_identity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec modified, changed;
+    uid_t user;
+    gid_t group;
+};
+
+struct listed_inf {
+    file_identity identity;
+    DWORD code;
+    std::unique_ptr<void, void (*)(HINF)> inf;  // read by the listing and not opened since
+};
+
+static std::unordered_map<std::string, listed_inf> listed_infs;
+
+static file_identity identity_of(const struct stat &status)
+{
+    return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim, geteuid(), getegid()};
+}
+
+static bool same_time(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+static bool same_identity(const file_identity &a, const file_identity &b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && same_time(a.modified, b.modified) &&
+           same_time(a.changed, b.changed) && a.user == b.user && a.group == b.group;
+}
+
+// Whether a change after now would show in the file's change time.
+static bool settled(const struct stat &status, const struct timespec &now)
+{
+    struct timespec changed = status.st_ctim;
+    if (changed.tv_nsec == 0)
+        changed.tv_sec += 2;
+    return changed.tv_sec < now.tv_sec || (changed.tv_sec == now.tv_sec && changed.tv_nsec < now.tv_nsec);
+}
+
+// Whether the file at path is as it was when seen as identity.
+static bool unchanged(const std::string &path, const file_identity &identity)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && same_identity(identity_of(status), identity);
+}
+
+// The open's code for the file at path, read once while it stays as it is; what it reads goes
+// into listed.
+static DWORD win4_check(const std::string &path, std::unordered_map<std::string, listed_inf> &listed)
+{
+    auto known = listed_infs.find(path);
+    if (known != listed_infs.end() && unchanged(path, known->second.identity)) {
+        DWORD code = known->second.code;
+        listed.emplace(path, std::move(known->second));
+        return code;
+    }
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    std::string bytes;
+    struct stat status;
+    HINF inf = INVALID_HANDLE_VALUE;
+    DWORD code = read_whole_file(path, bytes, &status);
+    if (code != 0)
+        return code;
+    code = open_inf_bytes(bytes, inf);
+    if (!settled(status, now)) {
+        if (code == 0)
+            SetupCloseInfFile(inf);
+        return code;
+    }
+    listed.emplace(path, listed_inf{identity_of(status), code, {code == 0 ? inf : NULL, SetupCloseInfFile}});
+    return code;
+}
+
+HINF take_listed_inf(const std::string &path)
+{
+    auto known = listed_infs.find(path);
+    if (known == listed_infs.end() || !known->second.inf || !unchanged(path, known->second.identity))
+        return INVALID_HANDLE_VALUE;
+    return known->second.inf.release();
+}
+
 BOOL SetupGetInfFileListA(const char *directory, DWORD style, char *buffer, DWORD size, PDWORD required_size)
 {
     if ((style & INF_STYLE_WIN4) == 0)
@@ -293,11 +391,11 @@ BOOL SetupGetInfFileListA(const char *directory, DWORD style, char *buffer, DWOR
         return fail(code);
 
     std::string list;
-    for (const std::string &name : names) {
-        std::string bytes;
-        if (read_whole_file(place + name, bytes) == 0 && check_win4_inf(bytes) == 0)
+    std::unordered_map<std::string, listed_inf> listed;
+    for (const std::string &name : names)
+        if (win4_check(place + name, listed) == 0)
             list.append(name.c_str(), name.size() + 1);
-    }
+    listed_infs.swap(listed);
     list += '\0';
     if (required_size != NULL)
         *required_size = (DWORD)list.size();

@@ -343,6 +343,29 @@ TEST_F(hostile_store, lists_what_opens_and_the_check_finds_the_real_inf_only)
     EXPECT_EQ(0, staged_inf_installed[0]);
 }
 
+// What the listing read is what the open gives: the same texts as a file read at its open.
+TEST_F(hostile_store, opens_each_listed_inf_as_the_file_read_at_the_open)
+{
+    wait_until_settled(store.path() + "with spaces, %Maker% and \xFF.inf");
+    std::vector<std::string> expected = opening;
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(expected, listing());
+    const std::vector<inf_case> &cases = inf_cases();
+    for (size_t i = 0; i < cases.size(); i++) {
+        const inf_case &row = cases[i];
+        if (row.error != 0)
+            continue;
+        SCOPED_TRACE(testing::Message() << "row " << i << ": " << row.defect);
+        HINF inf = SetupOpenInfFileA(oem_name(i).c_str(), NULL, INF_STYLE_WIN4, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, inf) << "error " << std::hex << GetLastError();
+        std::vector<std::string> texts = section_texts(inf, "Test");
+        EXPECT_TRUE(row.test_texts == texts) << "expected " << described(row.test_texts) << "\ngot "
+                                             << described(texts);
+        EXPECT_EQ(row.version_text, version_text_of(section_texts(inf, "Version")));
+        SetupCloseInfFile(inf);
+    }
+}
+
 TEST_F(hostile_store, installs_under_the_first_free_names_and_leaves_every_other_entry_as_it_was)
 {
     if (geteuid() != 0)

@@ -1,6 +1,7 @@
 // Our layer's INF store: where it is, how it lists its INFs, how bare names open from it, and
 // what installing an INF into it does.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +87,47 @@ TEST_F(setup_store, opens_a_bare_name_from_itself_and_a_path_as_it_is)
     }
     EXPECT_EQ(INVALID_HANDLE_VALUE, SetupOpenInfFileA("oem4.inf", NULL, INF_STYLE_WIN4, NULL));
     EXPECT_EQ((DWORD)ERROR_FILE_NOT_FOUND, GetLastError());
+}
+
+// The listing keeps what it read for the open that follows: never once the file has changed.
+TEST_F(setup_store, opens_a_listed_inf_as_it_is_at_the_open)
+{
+    const std::string modem_inf = "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Modem\r\n";
+    for (const char *name : {"changed.inf", "renamed_over.inf", "removed.inf", "unchanged.inf"})
+        store.write(name, good_inf);
+    sources.write("renamed_over.inf", modem_inf);
+    wait_until_settled(store.path() + "unchanged.inf");
+    DWORD size = 0;
+    ASSERT_EQ(std::vector<std::string>({"changed.inf", "removed.inf", "renamed_over.inf", "unchanged.inf"}),
+              listing(size));
+
+    // The same size, and no later tick needed: what the listing saw must not be taken for it.
+    store.write("changed.inf", modem_inf);
+    ASSERT_EQ(0, rename((sources.path() + "renamed_over.inf").c_str(), (store.path() + "renamed_over.inf").c_str()));
+    ASSERT_EQ(0, unlink((store.path() + "removed.inf").c_str()));
+    const struct {
+        const char *name;
+        const char *class_text;  // null: the open fails with ERROR_FILE_NOT_FOUND
+    } opens[] = {
+        {"changed.inf", "Modem"},   {"renamed_over.inf", "Modem"}, {"removed.inf", NULL},
+        {"unchanged.inf", "Ports"}, {"unchanged.inf", "Ports"},
+    };
+    for (const auto &row : opens) {
+        SCOPED_TRACE(row.name);
+        SetLastError(0);
+        HINF inf = SetupOpenInfFileA(row.name, NULL, INF_STYLE_WIN4, NULL);
+        if (row.class_text == NULL) {
+            EXPECT_EQ(INVALID_HANDLE_VALUE, inf);
+            EXPECT_EQ((DWORD)ERROR_FILE_NOT_FOUND, GetLastError());
+            continue;
+        }
+        ASSERT_NE(INVALID_HANDLE_VALUE, inf) << "error " << std::hex << GetLastError();
+        char text[64] = "";
+        EXPECT_TRUE(SetupGetLineTextA(NULL, inf, "Version", "Class", text, sizeof text, NULL));
+        EXPECT_STREQ(row.class_text, text);
+        SetupCloseInfFile(inf);
+    }
+    EXPECT_EQ(std::vector<std::string>({"changed.inf", "renamed_over.inf", "unchanged.inf"}), listing(size));
 }
 
 struct copy_case {

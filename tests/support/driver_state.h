@@ -29,6 +29,10 @@ std::string payload_entry(const char *name);
 // test's own folders are made: for test programs that run several tests.
 void use_first_temp_dir();
 
+// Waits until a change to the file at path would show in its change time, past the clock tick
+// it last changed in: our layer's listing keeps what it reads of such files only.
+void wait_until_settled(const std::string &path);
+
 // A user id that no account has and whose private temporary directory (/tmp/vantorix-<id>)
 // does not exist: for children that run as a user of their own.
 unsigned unused_user_id();
