@@ -60,12 +60,6 @@ static DEVINST node_of(const std::string &instance_id)
     return (DEVINST)known_nodes.size();
 }
 
-static BOOL fail(DWORD code)
-{
-    SetLastError(code);
-    return FALSE;
-}
-
 static std::string device_list_path()
 {
     std::string store = setup_store_dir();
@@ -254,7 +248,7 @@ BOOL SetupDiDestroyDeviceInfoList(HDEVINFO devices)
 {
     device_set *set = open_set(devices);
     if (set == NULL)
-        return fail(ERROR_INVALID_HANDLE);
+        return fail_with(ERROR_INVALID_HANDLE);
     set->magic = 0;
     delete set;
     return TRUE;
@@ -264,13 +258,13 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO devices, DWORD index, PSP_DEVINFO_DATA data)
 {
     device_set *set = open_set(devices);
     if (set == NULL)
-        return fail(ERROR_INVALID_HANDLE);
+        return fail_with(ERROR_INVALID_HANDLE);
     if (data == NULL)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_with(ERROR_INVALID_PARAMETER);
     if (data->cbSize != sizeof(SP_DEVINFO_DATA))
-        return fail(ERROR_INVALID_USER_BUFFER);
+        return fail_with(ERROR_INVALID_USER_BUFFER);
     if (index >= set->devices.size())
-        return fail(ERROR_NO_MORE_ITEMS);
+        return fail_with(ERROR_NO_MORE_ITEMS);
     memset(&data->ClassGuid, 0, sizeof data->ClassGuid);
     data->DevInst = set->nodes[index];
     data->Reserved = index + 1;
@@ -302,9 +296,9 @@ static BOOL give_bytes(const std::string &value, void *buffer, DWORD size, PDWOR
     if (required_size != NULL)
         *required_size = (DWORD)value.size();
     if (buffer == NULL && size != 0)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_with(ERROR_INVALID_PARAMETER);
     if (value.size() > size)
-        return fail(ERROR_INSUFFICIENT_BUFFER);
+        return fail_with(ERROR_INSUFFICIENT_BUFFER);
     memcpy(buffer, value.data(), value.size());
     return TRUE;
 }
@@ -332,7 +326,7 @@ BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO devices, PSP_DEVINFO_DATA data, 
             property == SPDRP_HARDWAREID ? device->hardware_ids : device->compatible_ids;
         // A device without such ids has no such value.
         if (ids.empty())
-            return fail(ERROR_INVALID_DATA);
+            return fail_with(ERROR_INVALID_DATA);
         for (const std::string &id : ids)
             value.append(id.c_str(), id.size() + 1);
         value += '\0';
@@ -341,7 +335,7 @@ BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO devices, PSP_DEVINFO_DATA data, 
         value.assign((const char *)&device->config_flags, 4);
         value_type = REG_DWORD;
     } else {
-        return fail(ERROR_INVALID_DATA);
+        return fail_with(ERROR_INVALID_DATA);
     }
     if (type != NULL)
         *type = value_type;
@@ -355,25 +349,25 @@ BOOL SetupDiSetDeviceRegistryPropertyA(HDEVINFO devices, PSP_DEVINFO_DATA data, 
     if (device == NULL)
         return FALSE;
     if (property != SPDRP_CONFIGFLAGS)
-        return fail(ERROR_INVALID_REG_PROPERTY);
+        return fail_with(ERROR_INVALID_REG_PROPERTY);
     if (buffer == NULL || size != 4)
-        return fail(ERROR_INVALID_DATA);
+        return fail_with(ERROR_INVALID_DATA);
     if (!caller_is_administrator())
-        return fail(ERROR_ACCESS_DENIED);
+        return fail_with(ERROR_ACCESS_DENIED);
     DWORD flags;
     memcpy(&flags, buffer, 4);
 
     std::vector<list_line> lines;
     DWORD code = read_device_list(lines);
     if (code != 0)
-        return fail(code);
+        return fail_with(code);
     list_line *stored = find_device(lines, device->instance_id);
     if (stored == NULL)
-        return fail(ERROR_NO_SUCH_DEVINST);
+        return fail_with(ERROR_NO_SUCH_DEVINST);
     stored->device.config_flags = flags;
     code = write_device_list(lines);
     if (code != 0)
-        return fail(code);
+        return fail_with(code);
     device->config_flags = flags;
     return TRUE;
 }
@@ -402,11 +396,11 @@ BOOL UpdateDriverForPlugAndPlayDevicesA(HWND, const char *hardware_id, const cha
     if (reboot_required != NULL)
         *reboot_required = FALSE;
     if (hardware_id == NULL || inf_path == NULL || flags != 0)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_with(ERROR_INVALID_PARAMETER);
     if (running_windows_version().wow64)
-        return fail(ERROR_IN_WOW64);
+        return fail_with(ERROR_IN_WOW64);
     if (!caller_is_administrator())
-        return fail(ERROR_ACCESS_DENIED);
+        return fail_with(ERROR_ACCESS_DENIED);
     std::string bytes;
     DWORD code = read_whole_file(inf_path, bytes);
     if (code == 0)
@@ -415,23 +409,23 @@ BOOL UpdateDriverForPlugAndPlayDevicesA(HWND, const char *hardware_id, const cha
     if (code == 0)
         code = read_device_list(lines);
     if (code != 0)
-        return fail(code);
+        return fail_with(code);
 
     std::vector<list_line *> matching;
     for (list_line &line : lines)
         if (line.is_device && line.device.present && lists_id(line.device, hardware_id))
             matching.push_back(&line);
     if (matching.empty())
-        return fail(ERROR_NO_SUCH_DEVINST);
+        return fail_with(ERROR_NO_SUCH_DEVINST);
     // The driver comes from the store, as the platform's does: the INF goes there first.
     std::string installed;
     code = install_into_store(bytes, installed);
     if (code != 0)
-        return fail(code);
+        return fail_with(code);
     for (list_line *line : matching)
         line->device.bound_inf = installed;
     code = write_device_list(lines);
-    return code == 0 ? TRUE : fail(code);
+    return code == 0 ? TRUE : fail_with(code);
 }
 
 HKEY SetupDiOpenDevRegKey(HDEVINFO devices, PSP_DEVINFO_DATA data, DWORD scope, DWORD profile, DWORD key_type,

@@ -41,6 +41,8 @@ typedef size_t SIZE_T;
 // The failure code of the last call of this layer that failed, per thread.
 DWORD GetLastError(void);
 void SetLastError(DWORD code);
+// How this layer's calls fail: the code becomes the last error, and the call returns FALSE.
+BOOL fail_with(DWORD code);
 
 // LPTR memory is zero-filled. LocalFree returns null on success.
 HLOCAL LocalAlloc(unsigned flags, SIZE_T bytes);

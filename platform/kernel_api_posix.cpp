@@ -15,6 +15,12 @@ void SetLastError(DWORD code)
     last_error = code;
 }
 
+BOOL fail_with(DWORD code)
+{
+    SetLastError(code);
+    return FALSE;
+}
+
 HLOCAL LocalAlloc(unsigned flags, SIZE_T bytes)
 {
     void *memory = (flags & LPTR) == LPTR ? calloc(1, bytes ? bytes : 1) : malloc(bytes ? bytes : 1);

@@ -31,12 +31,6 @@ static void close_token(layer_handle *handle)
     delete (token *)handle;
 }
 
-static BOOL fail(DWORD code)
-{
-    SetLastError(code);
-    return FALSE;
-}
-
 HANDLE GetCurrentThread(void)
 {
     return current_thread;
@@ -49,13 +43,13 @@ HANDLE GetCurrentProcess(void)
 
 BOOL OpenThreadToken(HANDLE thread, DWORD, BOOL, PHANDLE)
 {
-    return fail(thread == current_thread ? ERROR_NO_TOKEN : ERROR_INVALID_HANDLE);
+    return fail_with(thread == current_thread ? ERROR_NO_TOKEN : ERROR_INVALID_HANDLE);
 }
 
 BOOL OpenProcessToken(HANDLE process, DWORD, PHANDLE result)
 {
     if (process != current_process || result == NULL)
-        return fail(ERROR_INVALID_HANDLE);
+        return fail_with(ERROR_INVALID_HANDLE);
     token *made = new token;
     made->close = close_token;
     made->effective_user = geteuid();
@@ -67,9 +61,9 @@ BOOL OpenProcessToken(HANDLE process, DWORD, PHANDLE result)
 BOOL DuplicateToken(HANDLE original, SECURITY_IMPERSONATION_LEVEL level, PHANDLE result)
 {
     if (original == NULL || result == NULL || ((token *)original)->close != close_token)
-        return fail(ERROR_INVALID_HANDLE);
+        return fail_with(ERROR_INVALID_HANDLE);
     if (level < SecurityAnonymous || level > SecurityDelegation)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_with(ERROR_INVALID_PARAMETER);
     token *made = new token(*(token *)original);
     made->impersonation = true;
     *result = made;
@@ -90,10 +84,10 @@ BOOL AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE count, D
                               PSID *result)
 {
     if (authority == NULL || result == NULL || count == 0 || count > 8)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_with(ERROR_INVALID_PARAMETER);
     BYTE *sid = (BYTE *)malloc(8 + 4 * count);
     if (sid == NULL)
-        return fail(ERROR_NOT_ENOUGH_MEMORY);
+        return fail_with(ERROR_NOT_ENOUGH_MEMORY);
     sid[0] = 1;
     sid[1] = count;
     memcpy(sid + 2, authority->Value, 6);
@@ -117,7 +111,7 @@ DWORD GetLengthSid(PSID sid)
 BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR descriptor, DWORD revision)
 {
     if (revision != SECURITY_DESCRIPTOR_REVISION)
-        return fail(ERROR_UNKNOWN_REVISION);
+        return fail_with(ERROR_UNKNOWN_REVISION);
     memset(descriptor, 0, sizeof(SECURITY_DESCRIPTOR));
     ((SECURITY_DESCRIPTOR *)descriptor)->Revision = (BYTE)revision;
     return TRUE;
@@ -126,9 +120,9 @@ BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR descriptor, DWORD revisio
 BOOL InitializeAcl(PACL acl, DWORD length, DWORD revision)
 {
     if (revision != ACL_REVISION)
-        return fail(ERROR_UNKNOWN_REVISION);
+        return fail_with(ERROR_UNKNOWN_REVISION);
     if (length < sizeof(ACL) || length > 0xFFFF)
-        return fail(ERROR_INSUFFICIENT_BUFFER);
+        return fail_with(ERROR_INSUFFICIENT_BUFFER);
     memset(acl, 0, sizeof(ACL));
     acl->AclRevision = (BYTE)revision;
     acl->AclSize = (uint16_t)length;
@@ -155,16 +149,16 @@ static BYTE *end_of_entries(PACL acl)
 BOOL AddAccessAllowedAce(PACL acl, DWORD revision, DWORD mask, PSID sid)
 {
     if (acl == NULL || sid == NULL)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_with(ERROR_INVALID_PARAMETER);
     if (revision != ACL_REVISION || acl->AclRevision != ACL_REVISION)
-        return fail(ERROR_UNKNOWN_REVISION);
+        return fail_with(ERROR_UNKNOWN_REVISION);
     BYTE *at = end_of_entries(acl);
     if (at == NULL)
-        return fail(ERROR_INVALID_ACL);
+        return fail_with(ERROR_INVALID_ACL);
     DWORD length = GetLengthSid(sid);
     ace_header header = {access_allowed_ace, 0, (uint16_t)(sizeof header + 4 + length)};
     if (at + header.size > (BYTE *)acl + acl->AclSize)
-        return fail(ERROR_ALLOTTED_SPACE_EXCEEDED);
+        return fail_with(ERROR_ALLOTTED_SPACE_EXCEEDED);
     memcpy(at, &header, sizeof header);
     memcpy(at + sizeof header, &mask, 4);
     memcpy(at + sizeof header + 4, sid, length);
@@ -176,7 +170,7 @@ BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR descriptor, BOOL present, PA
 {
     SECURITY_DESCRIPTOR *sd = (SECURITY_DESCRIPTOR *)descriptor;
     if (sd->Revision != SECURITY_DESCRIPTOR_REVISION)
-        return fail(ERROR_UNKNOWN_REVISION);
+        return fail_with(ERROR_UNKNOWN_REVISION);
     sd->Dacl = present ? dacl : NULL;
     return TRUE;
 }
@@ -185,7 +179,7 @@ BOOL SetSecurityDescriptorGroup(PSECURITY_DESCRIPTOR descriptor, PSID group, BOO
 {
     SECURITY_DESCRIPTOR *sd = (SECURITY_DESCRIPTOR *)descriptor;
     if (sd->Revision != SECURITY_DESCRIPTOR_REVISION)
-        return fail(ERROR_UNKNOWN_REVISION);
+        return fail_with(ERROR_UNKNOWN_REVISION);
     sd->Group = group;
     return TRUE;
 }
@@ -194,7 +188,7 @@ BOOL SetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR descriptor, PSID owner, BOO
 {
     SECURITY_DESCRIPTOR *sd = (SECURITY_DESCRIPTOR *)descriptor;
     if (sd->Revision != SECURITY_DESCRIPTOR_REVISION)
-        return fail(ERROR_UNKNOWN_REVISION);
+        return fail_with(ERROR_UNKNOWN_REVISION);
     sd->Owner = owner;
     return TRUE;
 }
@@ -203,9 +197,9 @@ BOOL IsValidSecurityDescriptor(PSECURITY_DESCRIPTOR descriptor)
 {
     SECURITY_DESCRIPTOR *sd = (SECURITY_DESCRIPTOR *)descriptor;
     if (sd == NULL || sd->Revision != SECURITY_DESCRIPTOR_REVISION)
-        return fail(ERROR_INVALID_SECURITY_DESCR);
+        return fail_with(ERROR_INVALID_SECURITY_DESCR);
     if (sd->Dacl != NULL && (sd->Dacl->AclRevision != ACL_REVISION || end_of_entries(sd->Dacl) == NULL))
-        return fail(ERROR_INVALID_SECURITY_DESCR);
+        return fail_with(ERROR_INVALID_SECURITY_DESCR);
     return TRUE;
 }
 
@@ -226,20 +220,20 @@ BOOL AccessCheck(PSECURITY_DESCRIPTOR descriptor, HANDLE client, DWORD desired, 
 {
     token *holder = (token *)client;
     if (holder == NULL || holder->close != close_token)
-        return fail(ERROR_INVALID_HANDLE);
+        return fail_with(ERROR_INVALID_HANDLE);
     if (!holder->impersonation)
-        return fail(ERROR_NO_IMPERSONATION_TOKEN);
+        return fail_with(ERROR_NO_IMPERSONATION_TOKEN);
     if (mapping == NULL || privileges_length == NULL || granted == NULL || status == NULL)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_with(ERROR_INVALID_PARAMETER);
     if (!IsValidSecurityDescriptor(descriptor))
         return FALSE;
     SECURITY_DESCRIPTOR *sd = (SECURITY_DESCRIPTOR *)descriptor;
     // The platform refuses a descriptor without owner or group.
     if (sd->Owner == NULL || sd->Group == NULL)
-        return fail(ERROR_INVALID_SECURITY_DESCR);
+        return fail_with(ERROR_INVALID_SECURITY_DESCR);
     if (*privileges_length < sizeof(PRIVILEGE_SET)) {
         *privileges_length = sizeof(PRIVILEGE_SET);
-        return fail(ERROR_INSUFFICIENT_BUFFER);
+        return fail_with(ERROR_INSUFFICIENT_BUFFER);
     }
     privileges->PrivilegeCount = 0;
 

@@ -510,23 +510,17 @@ void SetupCloseInfFile(HINF inf)
     }
 }
 
-static BOOL fail(DWORD code)
-{
-    SetLastError(code);
-    return FALSE;
-}
-
 // The first line of section at or after line with the key (any line when key is null).
 static BOOL find_line(inf_file *file, const char *section_name, const char *key, UINT from, PINFCONTEXT context)
 {
     if (file == NULL || section_name == NULL || context == NULL)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_with(ERROR_INVALID_PARAMETER);
     inf_section *section = find_section(*file, section_name);
     if (section == NULL)
-        return fail(ERROR_SECTION_NOT_FOUND);
+        return fail_with(ERROR_SECTION_NOT_FOUND);
     DWORD code = read_section(*file, *section);
     if (code != 0)
-        return fail(code);
+        return fail_with(code);
     for (UINT i = from; i < section->lines.size(); i++)
         if (key == NULL || (section->lines[i].has_key && equal_ignoring_case(section->lines[i].key, key))) {
             context->Inf = file;
@@ -535,7 +529,7 @@ static BOOL find_line(inf_file *file, const char *section_name, const char *key,
             context->Line = i;
             return TRUE;
         }
-    return fail(ERROR_LINE_NOT_FOUND);
+    return fail_with(ERROR_LINE_NOT_FOUND);
 }
 
 BOOL SetupFindFirstLineA(HINF inf, const char *section, const char *key, PINFCONTEXT context)
@@ -556,11 +550,11 @@ static const inf_line *context_line(const INFCONTEXT *context)
 BOOL SetupFindNextLine(PINFCONTEXT in, PINFCONTEXT out)
 {
     if (context_line(in) == NULL || out == NULL)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_with(ERROR_INVALID_PARAMETER);
     inf_file *file = (inf_file *)in->Inf;
     UINT section = in->Section, next = in->Line + 1;
     if (next >= file->sections[section].lines.size())
-        return fail(ERROR_LINE_NOT_FOUND);
+        return fail_with(ERROR_LINE_NOT_FOUND);
     *out = *in;
     out->Line = next;
     return TRUE;
@@ -577,15 +571,15 @@ BOOL SetupGetLineTextA(PINFCONTEXT context, HINF inf, const char *section, const
     }
     const inf_line *line = context_line(context);
     if (line == NULL)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_with(ERROR_INVALID_PARAMETER);
     // The platform's texts end at their first NUL; so do ours.
     size_t length = strlen(line->text.c_str());
     if (required_size != NULL)
         *required_size = (DWORD)(length + 1);
     if (buffer == NULL)
-        return size == 0 ? TRUE : fail(ERROR_INVALID_PARAMETER);
+        return size == 0 ? TRUE : fail_with(ERROR_INVALID_PARAMETER);
     if (length + 1 > size)
-        return fail(ERROR_INSUFFICIENT_BUFFER);
+        return fail_with(ERROR_INSUFFICIENT_BUFFER);
     memcpy(buffer, line->text.c_str(), length + 1);
     return TRUE;
 }

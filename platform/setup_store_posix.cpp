@@ -20,12 +20,6 @@
 
 #include "platform/setup_layer_posix.h"
 
-static BOOL fail(DWORD code)
-{
-    SetLastError(code);
-    return FALSE;
-}
-
 static std::string with_slash(std::string path)
 {
     if (!path.empty() && path.back() != '/')
@@ -380,7 +374,7 @@ HINF take_listed_inf(const std::string &path)
 BOOL SetupGetInfFileListA(const char *directory, DWORD style, char *buffer, DWORD size, PDWORD required_size)
 {
     if ((style & INF_STYLE_WIN4) == 0)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_with(ERROR_INVALID_PARAMETER);
     std::string place = directory != NULL ? with_slash(directory) : setup_store_dir();
     std::vector<std::string> names;
     DWORD code = place.empty() ? (DWORD)ERROR_PATH_NOT_FOUND : inf_files(place, names);
@@ -388,7 +382,7 @@ BOOL SetupGetInfFileListA(const char *directory, DWORD style, char *buffer, DWOR
     if (code == ERROR_FILE_NOT_FOUND && directory == NULL)
         code = 0;
     if (code != 0)
-        return fail(code);
+        return fail_with(code);
 
     std::string list;
     std::unordered_map<std::string, listed_inf> listed;
@@ -400,9 +394,9 @@ BOOL SetupGetInfFileListA(const char *directory, DWORD style, char *buffer, DWOR
     if (required_size != NULL)
         *required_size = (DWORD)list.size();
     if (buffer == NULL)
-        return size == 0 ? TRUE : fail(ERROR_INVALID_PARAMETER);
+        return size == 0 ? TRUE : fail_with(ERROR_INVALID_PARAMETER);
     if (list.size() > size)
-        return fail(ERROR_INSUFFICIENT_BUFFER);
+        return fail_with(ERROR_INSUFFICIENT_BUFFER);
     memcpy(buffer, list.data(), list.size());
     return TRUE;
 }
@@ -452,9 +446,9 @@ BOOL SetupCopyOEMInfA(const char *source, const char *media_location, DWORD medi
 {
     if (source == NULL || media_location != NULL || media_type != SPOST_NONE || copy_style != 0 ||
         (destination == NULL && destination_size != 0))
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_with(ERROR_INVALID_PARAMETER);
     if (!caller_is_administrator())
-        return fail(ERROR_ACCESS_DENIED);
+        return fail_with(ERROR_ACCESS_DENIED);
     std::string bytes, name;
     DWORD code = read_whole_file(source, bytes);
     if (code == 0)
@@ -462,14 +456,14 @@ BOOL SetupCopyOEMInfA(const char *source, const char *media_location, DWORD medi
     if (code == 0)
         code = install_into_store(bytes, name);
     if (code != 0)
-        return fail(code);
+        return fail_with(code);
 
     std::string installed = setup_store_dir() + name;
     if (required_size != NULL)
         *required_size = (DWORD)installed.size() + 1;
     if (destination != NULL) {
         if (installed.size() + 1 > destination_size)
-            return fail(ERROR_INSUFFICIENT_BUFFER);
+            return fail_with(ERROR_INSUFFICIENT_BUFFER);
         memcpy(destination, installed.c_str(), installed.size() + 1);
         if (destination_name != NULL)
             *destination_name = destination + installed.size() - name.size();
@@ -481,28 +475,28 @@ BOOL SetupUninstallOEMInfA(const char *inf_name, DWORD flags, PVOID reserved)
 {
     if (inf_name == NULL || strchr(inf_name, '/') != NULL || !has_inf_suffix(inf_name) ||
         (flags & ~(DWORD)SUOI_FORCEDELETE) != 0 || reserved != NULL)
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail_with(ERROR_INVALID_PARAMETER);
     if (!caller_is_administrator())
-        return fail(ERROR_ACCESS_DENIED);
+        return fail_with(ERROR_ACCESS_DENIED);
     std::string store = setup_store_dir();
     std::vector<std::string> names;
     DWORD code = store.empty() ? (DWORD)ERROR_PATH_NOT_FOUND : inf_files(store, names);
     if (code != 0)
-        return fail(code);
+        return fail_with(code);
     // The store's name as it is listed, whatever the case it is asked for in.
     std::string listed;
     for (const std::string &name : names)
         if (equal_ignoring_case(name, inf_name))
             listed = name;
     if (listed.empty())
-        return fail(ERROR_FILE_NOT_FOUND);
+        return fail_with(ERROR_FILE_NOT_FOUND);
     bool in_use = false;
     code = inf_in_use(listed, in_use);
     if (code != 0)
-        return fail(code);
+        return fail_with(code);
     if (in_use && (flags & SUOI_FORCEDELETE) == 0)
-        return fail(ERROR_INF_IN_USE_BY_DEVICES);
+        return fail_with(ERROR_INF_IN_USE_BY_DEVICES);
     if (unlink((store + listed).c_str()) != 0)
-        return fail(code_of_errno(errno));
+        return fail_with(code_of_errno(errno));
     return TRUE;
 }
