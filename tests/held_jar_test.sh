@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Under Wine: while a program of its own holds the editor's jar of a copy of Debian's 1.8.19, named
-# beyond ASCII, open for itself alone, `vantorix_cli.exe install` is refused before its first
-# write with the message that says to close the Arduino software, and the copy stays as it was;
+# beyond ASCII, open and shared for reading only, as the running Arduino software does, the folder
+# is still recognised but `vantorix_cli.exe install` is refused before its first write with the
+# message that says to close the Arduino software, and the copy stays as it was;
 # once the jar is free the install goes through and the uninstall gives the copy back.
 # Usage: held_jar_test.sh <copy-arduino> <emulator> <vantorix_cli.exe> <hold_file.exe>
 set -u
