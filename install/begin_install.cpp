@@ -66,6 +66,11 @@ static int take_new_tag(const char *arduino_dir)
     std::string record;
     if (read_record(arduino_dir, record) != 0)
         return -1;
+    // A run killed while it wrote its first tag into the record left the record's temporary file
+    // under a tag that no record holds; in our own folder, under the lock, any such file is ours.
+    char record_file[PATH_SIZE];
+    if (record_path(record_file, arduino_dir, "record.txt") == 0)
+        remove_tagged_files(record_file);
     char tag[TEMPORARY_TAG_SIZE];
     if (new_temporary_tag(tag) != 0) {
         set_system_error(errno, "Unable to write file \"%srecord.txt\".", record_folder);

@@ -65,7 +65,9 @@ expect_tree "$work/listed" "$({ expected_tree tree_0022.txt; echo "4294967295 0 
     "0022 with Metro and OneWire"
 
 # A second run over the first: the same tree, but the board list keeps the lines the first run
-# added that are not the add-on's, and the deleted core file is gone already.
+# added that are not the add-on's, and the deleted core file is gone already. The temporary file
+# of a first run killed as it wrote its record goes.
+echo "a record cut short" >"$work/0022/vantorix-record/record.txt.k3Qz"
 expect 0 "Arduino 0022: 23 entries written, 0 deleted, 22 skipped" "" install "$work/0022" --libraries=OneWire
 {
     printf 'uno.name=Arduino Uno\r\nuno.build.mcu=atmega328p\r\n\r\nmenu.usb=USB Type\n\n'
@@ -77,6 +79,7 @@ second=$({
     echo "$(cksum <"$work/boards.txt") hardware/zorbel/boards.txt"
 } | sort -k 3)
 expect_tree "$work/0022" "$second" "0022 after a second run"
+[ ! -e "$work/0022/vantorix-record/record.txt.k3Qz" ] || fail "the record's leftover temporary file stayed"
 
 # Refused before anything is written: unknown libraries, folders that are no Arduino.
 libraries="(the payload's libraries: OneWire, Servo2, Metro)"
