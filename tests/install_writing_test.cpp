@@ -8,10 +8,12 @@
 #include <stdio.h>
 #include <string.h>
 #include <zip.h>
+#include <sys/stat.h>
 #ifdef __linux__
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <io.h>
 #endif
 
 #include "install/install.h"
@@ -519,4 +521,26 @@ TEST(faults, a_read_only_disk_fails_each_write_and_changes_nothing)
 #else
     GTEST_SKIP() << "the disk of the test's own is a tmpfs that Linux mounts";
 #endif
+}
+
+// A file its owner may not write is refused, as Windows refuses a read-only file, and stays:
+// the read-only attribute on Windows, the mode elsewhere (root ignores modes, so the POSIX tests
+// check that as nobody).
+TEST(replaced_files, a_read_only_one_is_refused_on_every_system)
+{
+#ifdef __linux__
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes read-only files; hostile_folder_posix checks this as nobody";
+#endif
+    temp_folder folder;
+    ASSERT_NO_FATAL_FAILURE(recognise_0022(folder.path()));
+    make_tree(folder.path(), {"lib/keywords.txt=the release's keywords\n"});
+    std::string keywords = folder.path() + "lib/keywords.txt";
+    ASSERT_EQ(0, chmod(keywords.c_str(), S_IREAD));
+    file_tree before = read_tree(folder.path());
+    strcpy(error_text, earlier_message);
+    EXPECT_EQ(-1, write_entry(folder.path().c_str(), "lib/", "keywords.txt", entry("short")));
+    EXPECT_EQ("Unable to write file \"lib/keywords.txt\".", new_message());
+    EXPECT_EQ(tree_items(before), tree_items(read_tree(folder.path())));
+    ASSERT_EQ(0, chmod(keywords.c_str(), S_IREAD | S_IWRITE));
 }
