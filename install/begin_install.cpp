@@ -102,6 +102,17 @@ int begin_install(const char *arduino_dir)
     return 0;
 }
 
+// Puts each file the record says an install created on the disk, one by one.
+static void make_created_files_durable(const char *arduino_dir, const std::string &record)
+{
+    for (const std::string &line : record_values(record, "file")) {
+        // "<size> <cksum> <path>"
+        size_t space = line.find(' ', line.find(' ') + 1);
+        if (space != std::string::npos)
+            make_path_durable((arduino_dir + line.substr(space + 1)).c_str());
+    }
+}
+
 void end_install(const char *arduino_dir)
 {
     if (lock_handle < 0)
@@ -110,11 +121,14 @@ void end_install(const char *arduino_dir)
     char message[sizeof error_text];
     memcpy(message, error_text, sizeof message);
     int cause = error_cause;
-    // What the run made new is put on the disk once, here, rather than file by file.
-    make_volume_durable(arduino_dir);
-    // A run that ends by itself has removed every temporary file it made.
     std::string record;
-    if (run_temporary_tag[0] != '\0' && read_record(arduino_dir, record) == 0)
+    bool recorded = read_record(arduino_dir, record) == 0;
+    // What the run made new is put on the disk once, here, rather than file by file; where the
+    // system keeps that from the user, file by file after all.
+    if (make_volume_durable(arduino_dir) != 0 && recorded)
+        make_created_files_durable(arduino_dir, record);
+    // A run that ends by itself has removed every temporary file it made.
+    if (run_temporary_tag[0] != '\0' && recorded)
         write_record(arduino_dir, without_record_kind(record, "tag"));
     run_temporary_tag[0] = '\0';
     unlock_record_folder();

@@ -29,6 +29,9 @@ FILE *create_new_file(const char *path, const char *like);
 // Writes the file's buffered bytes and asks the system to put them on the disk. Returns 0 or -1.
 int make_file_durable(FILE *file);
 
+// Asks the system to put the file at path on the disk. Returns 0 or -1.
+int make_path_durable(const char *path);
+
 // Asks the system to put on the disk everything written so far on folder's volume. Returns 0 or -1.
 int make_volume_durable(const char *folder);
 

@@ -25,15 +25,15 @@ int replace_file(const char *from, const char *to)
     return rename(from, to) == 0 ? 0 : -1;
 }
 
-// call's result on the open directory folder; errno holds call's reason.
-static int on_directory(const char *folder, int (*call)(int))
+// call's result on path opened for reading with flags; errno holds call's reason.
+static int on_opened(const char *path, int flags, int (*call)(int))
 {
-    int directory = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0)
+    int opened = open(path, O_RDONLY | O_CLOEXEC | flags);
+    if (opened < 0)
         return -1;
-    int result = call(directory);
+    int result = call(opened);
     int cause = errno;
-    close(directory);
+    close(opened);
     errno = cause;
     return result == 0 ? 0 : -1;
 }
@@ -47,7 +47,7 @@ int make_entry_durable(const char *path)
         return -1;
     memcpy(folder, path, length);
     strcpy(folder + length, length == 0 ? "." : "");
-    return on_directory(folder, fsync);
+    return on_opened(folder, O_DIRECTORY, fsync);
 }
 
 // Gives file the permissions, owner and group of the regular file like. Returns 0, or -1 when
@@ -89,10 +89,15 @@ int make_file_durable(FILE *file)
     return fsync(fileno(file)) == 0 ? 0 : -1;
 }
 
+int make_path_durable(const char *path)
+{
+    return on_opened(path, O_NOFOLLOW | O_NONBLOCK, fsync);
+}
+
 int make_volume_durable(const char *folder)
 {
     // One call for the whole volume, where a call per file would wait for each in turn.
-    return on_directory(folder, syncfs);
+    return on_opened(folder, O_DIRECTORY, syncfs);
 }
 
 int replacement_target(const char *path)

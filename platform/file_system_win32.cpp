@@ -88,17 +88,12 @@ int make_file_durable(FILE *file)
     return _commit(_fileno(file)) == 0 ? 0 : -1;
 }
 
-int make_volume_durable(const char *folder)
+// Puts what the system holds of the file or volume name on the disk. Flushing takes a handle that
+// may write; the file is shared as it is, and not changed.
+static int flush(const char *name)
 {
-    // Flushing a volume takes administrator rights; an installer run without them has had every
-    // replaced file put on the disk before its move, and the new ones follow with the system's
-    // own write-back.
-    char volume[] = "\\\\.\\?:";
-    if (folder[0] == '\0' || folder[1] != ':')
-        return -1;
-    volume[4] = folder[0];
-    HANDLE handle = CreateFileA(volume, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                                OPEN_EXISTING, 0, NULL);
+    HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (handle == INVALID_HANDLE_VALUE) {
         set_errno_from_last_error();
         return -1;
@@ -108,6 +103,22 @@ int make_volume_durable(const char *folder)
         set_errno_from_last_error();
     CloseHandle(handle);
     return flushed ? 0 : -1;
+}
+
+int make_path_durable(const char *path)
+{
+    return flush(path);
+}
+
+int make_volume_durable(const char *folder)
+{
+    // Flushing a volume takes administrator rights; without them the caller flushes its files
+    // one by one.
+    char volume[] = "\\\\.\\?:";
+    if (folder[0] == '\0' || folder[1] != ':')
+        return -1;
+    volume[4] = folder[0];
+    return flush(volume);
 }
 
 int replacement_target(const char *path)
