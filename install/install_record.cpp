@@ -3,6 +3,7 @@
 //     vantorix record 1
 //     tag .Ab3x          the temporary-file tag of a run that may have left temporary files
 // A line of another kind is kept as it is.
+#include <ctype.h>
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -20,6 +21,95 @@ int record_path(char path[PATH_SIZE], const char *arduino_dir, const char *name)
     return join_file_path(path, arduino_dir, record_folder, name);
 }
 
+// A path below the Arduino folder, in the form the add-on's own paths have: printable ASCII, "/"
+// separators, no empty, "." or ".." level, nothing a system reads as a root, a drive or a
+// device. A directory's ends with "/", a file's does not.
+static bool sound_path(const std::string &path, bool directory)
+{
+    if (path.empty() || path[0] == '/' || (path.back() == '/') != directory)
+        return false;
+    for (unsigned char c : path)
+        if (c < 0x20 || c > 0x7e || c == '\\' || c == ':')
+            return false;
+    for (size_t at = 0; at < path.size();) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string level = path.substr(at, end - at);
+        if (level.empty() || level == "." || level == "..")
+            return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+// True when text is digits of that base, at least one.
+static bool number_of_base(const std::string &text, int base)
+{
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (!(c >= '0' && c < '0' + (base < 10 ? base : 10)))
+            return false;
+    return true;
+}
+
+// Splits a line's value into its first count words and the rest, the path.
+static bool split_words(const std::string &value, size_t count, std::vector<std::string> &words, std::string &rest)
+{
+    size_t at = 0;
+    for (size_t i = 0; i < count; i++) {
+        size_t space = value.find(' ', at);
+        if (space == std::string::npos)
+            return false;
+        words.push_back(value.substr(at, space - at));
+        at = space + 1;
+    }
+    rest = value.substr(at);
+    return true;
+}
+
+// Whether each line of a kind that names a path or a tag has the form that the add-on writes.
+static bool sound_line(const std::string &line)
+{
+    size_t space = line.find(' ');
+    std::string kind = line.substr(0, space), value = space == std::string::npos ? "" : line.substr(space + 1);
+    std::vector<std::string> words;
+    std::string path;
+    if (kind == "tag") {
+        if (value.size() != TEMPORARY_TAG_SIZE - 1 || value[0] != '.')
+            return false;
+        for (size_t i = 1; i < value.size(); i++)
+            if (!isalnum((unsigned char)value[i]))
+                return false;
+        return true;
+    }
+    if (kind == "directory")
+        return sound_path(value, true);
+    if (kind == "copying")
+        return sound_path(value, false);
+    if (kind == "file")
+        return split_words(value, 2, words, path) && number_of_base(words[0], 10) &&
+               number_of_base(words[1], 10) && sound_path(path, false);
+    if (kind == "original" || kind == "restored")
+        return split_words(value, 1, words, path) && number_of_base(words[0], 8) && sound_path(path, false);
+    // A line of another kind is kept as it is, and nothing acts on it.
+    return true;
+}
+
+static bool record_lines_sound(const std::string &text)
+{
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        if (!sound_line(text.substr(at, end - at)))
+            return false;
+        at = end + 1;
+    }
+    return true;
+}
+
 int read_record(const char *arduino_dir, std::string &text)
 {
     text.clear();
@@ -27,9 +117,10 @@ int read_record(const char *arduino_dir, std::string &text)
     if (record_path(path, arduino_dir, record_name) != 0)
         return -1;
     struct stat status;
-    if (stat(path, &status) != 0 && errno == ENOENT)
+    int found = stat(path, &status);
+    if (found != 0 && errno == ENOENT)
         return 0;
-    FILE *file = S_ISREG(status.st_mode) ? fopen(path, "rb") : NULL;
+    FILE *file = found == 0 && S_ISREG(status.st_mode) ? fopen(path, "rb") : NULL;
     if (file == NULL) {
         set_system_error(errno, "Unable to read \"%s%s\".", record_folder, record_name);
         return -1;
@@ -45,6 +136,13 @@ int read_record(const char *arduino_dir, std::string &text)
         return -1;
     }
     text.erase(0, sizeof record_heading - 1);
+    // Anyone who may write into the Arduino folder may write the record: a path in it that led
+    // out of the folder would have an uninstall, run as an administrator, change files anywhere.
+    if (!record_lines_sound(text)) {
+        text.clear();
+        set_error("Unable to read \"%s%s\".", record_folder, record_name);
+        return -1;
+    }
     return 0;
 }
 

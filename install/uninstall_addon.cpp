@@ -45,7 +45,8 @@ static int restore_original(const char *arduino_dir, const std::string &mode, co
     }
     // A file made anew gets the system's usual permissions, the original's may differ.
     struct stat status;
-    mode_t wanted = (mode_t)strtoul(mode.c_str(), NULL, 8);
+    // Permissions only: no set-id bit comes back from a record anyone in the folder could write.
+    mode_t wanted = (mode_t)strtoul(mode.c_str(), NULL, 8) & 0777;
     if (stat(target.c_str(), &status) == 0 && (status.st_mode & 07777) != wanted && chmod(target.c_str(), wanted) != 0) {
         set_system_error(errno, "Unable to write \"%s\".", path.c_str());
         return -1;
