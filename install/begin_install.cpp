@@ -105,12 +105,8 @@ int begin_install(const char *arduino_dir)
 // Puts each file the record says an install created on the disk, one by one.
 static void make_created_files_durable(const char *arduino_dir, const std::string &record)
 {
-    for (const std::string &line : record_values(record, "file")) {
-        // "<size> <cksum> <path>"
-        size_t space = line.find(' ', line.find(' ') + 1);
-        if (space != std::string::npos)
-            make_path_durable((arduino_dir + line.substr(space + 1)).c_str());
-    }
+    for (const std::string &value : record_values(record, "file"))
+        make_path_durable((arduino_dir + record_path_of(value, 2)).c_str());
 }
 
 void end_install(const char *arduino_dir)

@@ -113,9 +113,10 @@ int check_before_writing(const char *arduino_dir)
     std::string record;
     if (read_record(arduino_dir, record) != 0)
         record.clear();
-    for (const char *kind : {"original", "file"})
-        for (const std::string &value : record_values(record, kind))
-            check.recorded.insert(value.substr(value.rfind(' ') + 1));
+    for (const std::string &value : record_values(record, "original"))
+        check.recorded.insert(record_path_of(value, 1));
+    for (const std::string &value : record_values(record, "file"))
+        check.recorded.insert(record_path_of(value, 2));
     for (int i = 0; i < PAYLOAD_COUNT; i++) {
         entry_plan plan;
         // An entry that cannot be placed fails the run there, with its own message.

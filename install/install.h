@@ -38,6 +38,10 @@ int write_entry(const char *base, const char *subdir, const char *relative, int 
 int merge_board_list(const char *arduino_dir, int index);
 // The board list that merge_board_list makes of old.
 std::string merged_board_list(const std::string &old, int index);
+// The length of the board list's line at text, its ending included: CR LF, else LF, else CR,
+// else none; and whether such a line is one of the add-on's ("zorbel...", "#zorbel...").
+size_t board_line_length(const unsigned char *text, size_t size);
+bool addon_board_line(const unsigned char *line, size_t length);
 
 // Adds or replaces member of the editor's jar with the bytes of payload entry index.
 // Returns 0, or -1 with a message; the jar then is as it was.
@@ -150,6 +154,10 @@ int write_record(const char *arduino_dir, const std::string &text);
 // The values of the lines of that kind, in order; the lines of the other kinds.
 std::vector<std::string> record_values(const std::string &text, const char *kind);
 std::string without_record_kind(const std::string &text, const char *kind);
+// A value "<field> ... <path>" with count fields before its path: the fields, as they stand
+// with their spaces, and the path, which may hold spaces of its own.
+std::string record_fields(const std::string &value, size_t count);
+std::string record_path_of(const std::string &value, size_t count);
 
 // The record's lines, "<kind> <value>": besides a run's "tag", a file the runs created as
 // "file <size> <cksum> <path>" (what the run writes, to tell later whether the user changed it;
@@ -170,11 +178,12 @@ int record_changes(const char *arduino_dir);
 int lock_record_folder(const char *arduino_dir);
 void unlock_record_folder();
 
-// The whole file at path into bytes. Returns 0, or -1 with the system's reason in errno.
+// The whole regular file at path into bytes; anything else is refused, as a FIFO would wait for
+// a writer for good. Returns 0, or -1 with the system's reason in errno.
 int read_whole_file(const char *path, std::string &bytes);
 
-// The POSIX cksum of bytes.
-unsigned long bytes_cksum(const std::string &bytes);
+// How the record tells a file's bytes: "<size> <POSIX cksum>".
+std::string record_form(const void *bytes, size_t size);
 
 // Puts arduino_dir back as it was before the first install the record knows: the originals back,
 // the created files and then the created directories (when empty) removed, the record last. A

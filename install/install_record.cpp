@@ -49,23 +49,42 @@ static bool number_of_base(const std::string &text, int base)
     if (text.empty())
         return false;
     for (char c : text)
-        if (!(c >= '0' && c < '0' + (base < 10 ? base : 10)))
+        if (c < '0' || c >= '0' + base)
             return false;
     return true;
 }
 
-// Splits a line's value into its first count words and the rest, the path.
-static bool split_words(const std::string &value, size_t count, std::vector<std::string> &words, std::string &rest)
+// Where the path of a value with count fields begins, or npos when it has fewer fields.
+static size_t path_start(const std::string &value, size_t count)
 {
     size_t at = 0;
     for (size_t i = 0; i < count; i++) {
         size_t space = value.find(' ', at);
         if (space == std::string::npos)
-            return false;
-        words.push_back(value.substr(at, space - at));
+            return std::string::npos;
         at = space + 1;
     }
-    rest = value.substr(at);
+    return at;
+}
+
+std::string record_fields(const std::string &value, size_t count)
+{
+    size_t at = path_start(value, count);
+    return at == std::string::npos || at == 0 ? std::string() : value.substr(0, at - 1);
+}
+
+std::string record_path_of(const std::string &value, size_t count)
+{
+    size_t at = path_start(value, count);
+    return at == std::string::npos ? std::string() : value.substr(at);
+}
+
+// Whether the value's first count fields are numbers of that base.
+static bool fields_are_numbers(const std::string &value, size_t count, int base)
+{
+    for (size_t i = 0; i < count; i++)
+        if (!number_of_base(record_fields(record_path_of(value, i), 1), base))
+            return false;
     return true;
 }
 
@@ -74,8 +93,6 @@ static bool sound_line(const std::string &line)
 {
     size_t space = line.find(' ');
     std::string kind = line.substr(0, space), value = space == std::string::npos ? "" : line.substr(space + 1);
-    std::vector<std::string> words;
-    std::string path;
     if (kind == "tag") {
         if (value.size() != TEMPORARY_TAG_SIZE - 1 || value[0] != '.')
             return false;
@@ -89,10 +106,9 @@ static bool sound_line(const std::string &line)
     if (kind == "copying")
         return sound_path(value, false);
     if (kind == "file")
-        return split_words(value, 2, words, path) && number_of_base(words[0], 10) &&
-               number_of_base(words[1], 10) && sound_path(path, false);
+        return fields_are_numbers(value, 2, 10) && sound_path(record_path_of(value, 2), false);
     if (kind == "original" || kind == "restored")
-        return split_words(value, 1, words, path) && number_of_base(words[0], 8) && sound_path(path, false);
+        return fields_are_numbers(value, 1, 8) && sound_path(record_path_of(value, 1), false);
     // A line of another kind is kept as it is, and nothing acts on it.
     return true;
 }
@@ -116,22 +132,13 @@ int read_record(const char *arduino_dir, std::string &text)
     char path[PATH_SIZE];
     if (record_path(path, arduino_dir, record_name) != 0)
         return -1;
-    struct stat status;
-    int found = stat(path, &status);
-    if (found != 0 && errno == ENOENT)
-        return 0;
-    FILE *file = found == 0 && S_ISREG(status.st_mode) ? fopen(path, "rb") : NULL;
-    if (file == NULL) {
+    if (read_whole_file(path, text) != 0) {
+        if (errno == ENOENT)
+            return 0;
         set_system_error(errno, "Unable to read \"%s%s\".", record_folder, record_name);
         return -1;
     }
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, count);
-    bool failed = ferror(file) != 0;
-    fclose(file);
-    if (failed || text.compare(0, sizeof record_heading - 1, record_heading) != 0) {
+    if (text.compare(0, sizeof record_heading - 1, record_heading) != 0) {
         set_error("Unable to read \"%s%s\".", record_folder, record_name);
         return -1;
     }

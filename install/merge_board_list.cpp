@@ -9,7 +9,7 @@
 #include "payload/payload.h"
 
 // The length of the line at text, its ending included: CR LF, else LF, else CR, else none.
-static size_t line_length(const unsigned char *text, size_t size)
+size_t board_line_length(const unsigned char *text, size_t size)
 {
     for (size_t i = 0; i < size; i++) {
         if (text[i] == '\n')
@@ -21,7 +21,7 @@ static size_t line_length(const unsigned char *text, size_t size)
 }
 
 // The add-on's own lines, commented out or not; lines shorter than the key are never its.
-static bool addon_line(const unsigned char *line, size_t length)
+bool addon_board_line(const unsigned char *line, size_t length)
 {
     return (length >= 6 && memcmp(line, "zorbel", 6) == 0) || (length >= 7 && memcmp(line, "#zorbel", 7) == 0);
 }
@@ -30,8 +30,8 @@ static bool addon_line(const unsigned char *line, size_t length)
 static unsigned char *keep_other_lines(unsigned char *merged, const unsigned char *old, size_t size)
 {
     for (size_t at = 0; at < size;) {
-        size_t length = line_length(old + at, size - at);
-        if (!addon_line(old + at, length)) {
+        size_t length = board_line_length(old + at, size - at);
+        if (!addon_board_line(old + at, length)) {
             memcpy(merged, old + at, length);
             merged += length;
         }

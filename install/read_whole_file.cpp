@@ -1,6 +1,7 @@
-// Reading a whole file, and the checksum the record keeps of one.
+// Reading a whole file, and the form the record keeps of one.
 #include <errno.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include "install/install.h"
 #include "recognize/recognize.h"
@@ -8,6 +9,13 @@
 int read_whole_file(const char *path, std::string &bytes)
 {
     bytes.clear();
+    struct stat status;
+    if (stat(path, &status) != 0)
+        return -1;
+    if (!S_ISREG(status.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
     FILE *file = fopen(path, "rb");
     if (file == NULL)
         return -1;
@@ -21,8 +29,10 @@ int read_whole_file(const char *path, std::string &bytes)
     return cause == 0 ? 0 : -1;
 }
 
-unsigned long bytes_cksum(const std::string &bytes)
+std::string record_form(const void *bytes, size_t size)
 {
-    uint32_t sum = cksum_add(0, (const unsigned char *)bytes.data(), bytes.size());
-    return cksum_final(sum, (uint32_t)bytes.size());
+    char form[48];
+    uint32_t sum = cksum_final(cksum_add(0, (const unsigned char *)bytes, size), (uint32_t)size);
+    snprintf(form, sizeof form, "%lu %lu", (unsigned long)size, (unsigned long)sum);
+    return form;
 }

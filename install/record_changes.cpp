@@ -26,9 +26,7 @@ struct record_changes_state {
 
 static std::string form_of(const std::string &bytes)
 {
-    char form[48];
-    snprintf(form, sizeof form, "%lu %lu", (unsigned long)bytes.size(), bytes_cksum(bytes));
-    return form;
+    return record_form(bytes.data(), bytes.size());
 }
 
 // A board list an earlier run created and a user left as it was is merged anew: what the merge
@@ -75,12 +73,12 @@ static void note_new_directories(record_changes_state &state, const std::string 
     }
 }
 
-// Records the file at path (relative) that the run writes with these bytes, or replaces or
-// deletes when it exists. Returns 0.
-static int note_file(record_changes_state &state, const std::string &path, const std::string *bytes)
+// Records the file at path (relative) that the run writes as form ("<size> <cksum>"), or
+// replaces or deletes when it exists; a file the run only replaces or deletes has no form.
+static void note_file(record_changes_state &state, const std::string &path, const std::string &form)
 {
     if (state.recorded.count(path) != 0)
-        return 0;
+        return;
     state.recorded.insert(path);
     struct stat status;
     if (stat((state.arduino_dir + path).c_str(), &status) == 0) {
@@ -88,14 +86,13 @@ static int note_file(record_changes_state &state, const std::string &path, const
         char mode[16];
         snprintf(mode, sizeof mode, "%o", (unsigned)(status.st_mode & 07777));
         state.lines += std::string("original ") + mode + " " + path + "\n";
-        return 0;
+        return;
     }
-    if (bytes == NULL)
-        return 0;
+    if (form.empty())
+        return;
     note_new_directories(state, path);
-    state.forms[path].insert(form_of(*bytes));
-    state.lines += "file " + form_of(*bytes) + " " + path + "\n";
-    return 0;
+    state.forms[path].insert(form);
+    state.lines += "file " + form + " " + path + "\n";
 }
 
 int record_changes(const char *arduino_dir)
@@ -107,18 +104,12 @@ int record_changes(const char *arduino_dir)
     record = without_record_kind(record, "copying");
     record_changes_state state;
     state.arduino_dir = arduino_dir;
-    for (const std::string &line : record_values(record, "file")) {
-        size_t space = line.find(' ', line.find(' ') + 1);
-        if (space == std::string::npos)
-            continue;
-        state.recorded.insert(line.substr(space + 1));
-        state.forms[line.substr(space + 1)].insert(line.substr(0, space));
+    for (const std::string &value : record_values(record, "file")) {
+        state.recorded.insert(record_path_of(value, 2));
+        state.forms[record_path_of(value, 2)].insert(record_fields(value, 2));
     }
-    for (const std::string &line : record_values(record, "original")) {
-        size_t space = line.find(' ');
-        if (space != std::string::npos)
-            state.recorded.insert(line.substr(space + 1));
-    }
+    for (const std::string &value : record_values(record, "original"))
+        state.recorded.insert(record_path_of(value, 1));
     for (const std::string &level : record_values(record, "directory"))
         state.recorded.insert(level);
 
@@ -127,19 +118,15 @@ int record_changes(const char *arduino_dir)
         // An entry that cannot be placed fails the run there, with its own message.
         if (plan_entry(i, &plan) != 0 || plan.action == PLAN_SKIP)
             continue;
-        std::string bytes((const char *)payload_data[i], payload_size[i]);
         std::string path = std::string(plan.subdir) + plan.relative;
         if (plan.action == PLAN_MERGE_BOARD_LIST && state.forms.count(path) != 0)
             note_merged_form(state, path, i);
-        int noted = 0;
         if (plan.action == PLAN_WRITE || plan.action == PLAN_MERGE_BOARD_LIST)
-            noted = note_file(state, path, &bytes);
+            note_file(state, path, record_form(payload_data[i], payload_size[i]));
         else if (plan.action == PLAN_PATCH_JAR)
-            noted = note_file(state, plan.subdir, NULL);
+            note_file(state, plan.subdir, "");
         else if (plan.action == PLAN_DELETE)
-            noted = note_file(state, path, NULL);
-        if (noted != 0)
-            return -1;
+            note_file(state, path, "");
     }
     if (state.lines.empty())
         return 0;

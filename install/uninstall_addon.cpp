@@ -12,18 +12,6 @@
 #include "platform/file_system.h"
 #include "recognize/recognize.h"
 
-// A line's value split at its first space: "<first> <rest>".
-static std::string first_word(const std::string &value)
-{
-    return value.substr(0, value.find(' '));
-}
-
-static std::string after_first_word(const std::string &value)
-{
-    size_t space = value.find(' ');
-    return space == std::string::npos ? std::string() : value.substr(space + 1);
-}
-
 static std::string original_copy(const std::string &path)
 {
     return std::string(record_folder) + originals_folder + path;
@@ -63,8 +51,8 @@ static void remove_created_file(const char *arduino_dir, const std::string &path
     struct stat status;
     if (stat(target.c_str(), &status) != 0)
         return;
-    bool same = S_ISREG(status.st_mode) && read_whole_file(target.c_str(), bytes) == 0 &&
-                forms.count(std::to_string(bytes.size()) + " " + std::to_string(bytes_cksum(bytes))) != 0;
+    bool same = read_whole_file(target.c_str(), bytes) == 0 &&
+                forms.count(record_form(bytes.data(), bytes.size())) != 0;
     if (!same || remove(target.c_str()) != 0)
         kept.push_back(path);
 }
@@ -101,13 +89,11 @@ static void remove_leftovers(const char *arduino_dir, const std::string &record,
 static int restore(const char *arduino_dir, const std::string &record, std::vector<std::string> &kept)
 {
     for (const std::string &value : record_values(record, "original"))
-        if (restore_original(arduino_dir, first_word(value), after_first_word(value)) != 0)
+        if (restore_original(arduino_dir, record_fields(value, 1), record_path_of(value, 1)) != 0)
             return -1;
     std::map<std::string, std::set<std::string>> forms;
-    for (const std::string &value : record_values(record, "file")) {
-        std::string rest = after_first_word(value);
-        forms[after_first_word(rest)].insert(first_word(value) + " " + first_word(rest));
-    }
+    for (const std::string &value : record_values(record, "file"))
+        forms[record_path_of(value, 2)].insert(record_fields(value, 2));
     for (const auto &file : forms)
         remove_created_file(arduino_dir, file.first, file.second, kept);
     remove_empty_directories(arduino_dir, record_values(record, "directory"));
@@ -159,11 +145,11 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
     record += std::string("tag ") + tag + "\n";
     std::vector<std::string> files, copies;
     for (const std::string &value : record_values(record, "file"))
-        files.push_back(after_first_word(after_first_word(value)));
+        files.push_back(record_path_of(value, 2));
     for (const char *kind : {"original", "restored"})
         for (const std::string &value : record_values(record, kind)) {
-            files.push_back(after_first_word(value));
-            copies.push_back(after_first_word(value));
+            files.push_back(record_path_of(value, 1));
+            copies.push_back(record_path_of(value, 1));
         }
     for (const std::string &path : record_values(record, "copying")) {
         files.push_back(path);

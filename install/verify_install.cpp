@@ -7,11 +7,6 @@
 #include "platform/archive_open.h"
 #include "recognize/recognize.h"
 
-static std::string entry_bytes(int index)
-{
-    return std::string((const char *)payload_data[index], payload_size[index]);
-}
-
 // The member's bytes, or false when the jar or the member cannot be read.
 static bool read_member(const std::string &jar, const char *member, std::string &bytes)
 {
@@ -31,19 +26,25 @@ static bool read_member(const std::string &jar, const char *member, std::string 
     return read;
 }
 
-// Whether the board list ends with the add-on's list and no other line of the add-on's stands
-// before it.
-static bool board_list_holds(const std::string &list, const std::string &addon)
+// Whether bytes are the payload entry's, by size and cksum.
+static bool holds_entry(const std::string &bytes, int index)
 {
-    if (list.size() < addon.size() || list.compare(list.size() - addon.size(), addon.size(), addon) != 0)
+    return record_form(bytes.data(), bytes.size()) == record_form(payload_data[index], payload_size[index]);
+}
+
+// Whether the board list ends with the add-on's list at payload index, and no other line of the
+// add-on's stands before it.
+static bool board_list_holds(const std::string &list, int index)
+{
+    size_t size = payload_size[index];
+    if (list.size() < size || memcmp(list.data() + list.size() - size, payload_data[index], size) != 0)
         return false;
-    std::string before = list.substr(0, list.size() - addon.size());
-    for (size_t at = 0; at < before.size();) {
-        size_t end = before.find_first_of("\r\n", at);
-        std::string line = before.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (line.compare(0, 6, "zorbel") == 0 || line.compare(0, 7, "#zorbel") == 0)
+    const unsigned char *text = (const unsigned char *)list.data();
+    for (size_t at = 0, end = list.size() - size; at < end;) {
+        size_t length = board_line_length(text + at, end - at);
+        if (addon_board_line(text + at, length))
             return false;
-        at = end == std::string::npos ? before.size() : end + 1;
+        at += length;
     }
     return true;
 }
@@ -60,20 +61,20 @@ int verify_install(const char *arduino_dir, std::vector<std::string> &difference
         case PLAN_WRITE:
             if (!present)
                 differences.push_back("missing: " + path);
-            else if (bytes.size() != payload_size[i] || bytes_cksum(bytes) != bytes_cksum(entry_bytes(i)))
+            else if (!holds_entry(bytes, i))
                 differences.push_back("different: " + path);
             break;
         case PLAN_MERGE_BOARD_LIST:
             if (!present)
                 differences.push_back("missing: " + path);
-            else if (!board_list_holds(bytes, entry_bytes(i)))
+            else if (!board_list_holds(bytes, i))
                 differences.push_back("without the add-on's boards: " + path);
             break;
         case PLAN_PATCH_JAR:
             path = std::string(plan.subdir) + "!" + plan.relative;
             if (!read_member(arduino_dir + std::string(plan.subdir), plan.relative, bytes))
                 differences.push_back("missing: " + path);
-            else if (bytes.size() != payload_size[i] || bytes_cksum(bytes) != bytes_cksum(entry_bytes(i)))
+            else if (!holds_entry(bytes, i))
                 differences.push_back("different: " + path);
             break;
         case PLAN_DELETE:
