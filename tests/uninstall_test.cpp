@@ -352,3 +352,28 @@ TEST_F(undo, uninstall_refuses_a_record_that_leads_out_of_the_folder)
     EXPECT_EQ(0, run_cli("uninstall '" + arduino + "'", scratch.path()).status);
     EXPECT_EQ(outside_before, snapshot(outside));
 }
+
+// A FIFO where a created file was must hold neither verify nor the uninstall (the case's timeout
+// ends the test when it does): verify calls the file missing, the uninstall keeps and names it.
+TEST_F(undo, a_fifo_in_a_created_file_s_place_holds_nothing)
+{
+    std::string arduino = folders().at("0022");
+    ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
+    ASSERT_EQ(1, detect_version(arduino.c_str()));
+    std::string created;
+    for (int i = 0; i < PAYLOAD_COUNT && created.empty(); i++) {
+        entry_plan plan;
+        ASSERT_EQ(0, plan_entry(i, &plan, EVERY_LIBRARY)) << error_text;
+        if (plan.action == PLAN_WRITE && skip_prefix(payload_name[i], "examples/") != NULL)
+            created = std::string(plan.subdir) + plan.relative;
+    }
+    ASSERT_FALSE(created.empty());
+    fs::remove(arduino + created);
+    ASSERT_EQ(0, mkfifo((arduino + created).c_str(), 0644));
+    cli_run run = run_cli("verify '" + arduino + "' --libraries=all", scratch.path());
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.out.find("missing: " + created + "\n")) << run.out;
+    run = run_cli("uninstall '" + arduino + "'", scratch.path());
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("kept, changed since the install: " + created + "\n")) << run.out;
+}
