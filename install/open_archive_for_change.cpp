@@ -88,15 +88,16 @@ static zip_int64_t read_in(jar_file *jar, void *data, zip_uint64_t length)
     return (zip_int64_t)count;
 }
 
-static zip_int64_t seek_in(jar_file *jar, void *data, zip_uint64_t length)
+// Moves file, which is at at in its end bytes, as libzip's seek arguments in data ask.
+static zip_int64_t seek(jar_file *jar, FILE *file, long &at, long end, void *data, zip_uint64_t length)
 {
-    zip_int64_t offset = zip_source_seek_compute_offset((zip_uint64_t)jar->in_at, (zip_uint64_t)jar->size, data,
-                                                        length, &jar->error);
+    zip_int64_t offset = zip_source_seek_compute_offset((zip_uint64_t)at, (zip_uint64_t)end, data, length,
+                                                        &jar->error);
     if (offset < 0)
         return -1;
-    if (fseek(jar->in, (long)offset, SEEK_SET) != 0)
+    if (fseek(file, (long)offset, SEEK_SET) != 0)
         return failed(jar, ZIP_ER_SEEK);
-    jar->in_at = (long)offset;
+    at = (long)offset;
     return 0;
 }
 
@@ -108,18 +109,6 @@ static zip_int64_t write_out(jar_file *jar, const void *data, zip_uint64_t lengt
     if (jar->out_at > jar->out_end)
         jar->out_end = jar->out_at;
     return (zip_int64_t)length;
-}
-
-static zip_int64_t seek_out(jar_file *jar, void *data, zip_uint64_t length)
-{
-    zip_int64_t offset = zip_source_seek_compute_offset((zip_uint64_t)jar->out_at, (zip_uint64_t)jar->out_end, data,
-                                                        length, &jar->error);
-    if (offset < 0)
-        return -1;
-    if (fseek(jar->out, (long)offset, SEEK_SET) != 0)
-        return failed(jar, ZIP_ER_SEEK);
-    jar->out_at = (long)offset;
-    return 0;
 }
 
 static zip_int64_t begin_write(jar_file *jar)
@@ -177,7 +166,7 @@ static zip_int64_t jar_callback(void *state, void *data, zip_uint64_t length, zi
     case ZIP_SOURCE_READ:
         return read_in(jar, data, length);
     case ZIP_SOURCE_SEEK:
-        return seek_in(jar, data, length);
+        return seek(jar, jar->in, jar->in_at, jar->size, data, length);
     case ZIP_SOURCE_TELL:
         return jar->in_at;
     case ZIP_SOURCE_CLOSE:
@@ -188,7 +177,7 @@ static zip_int64_t jar_callback(void *state, void *data, zip_uint64_t length, zi
     case ZIP_SOURCE_WRITE:
         return write_out(jar, data, length);
     case ZIP_SOURCE_SEEK_WRITE:
-        return seek_out(jar, data, length);
+        return seek(jar, jar->out, jar->out_at, jar->out_end, data, length);
     case ZIP_SOURCE_TELL_WRITE:
         return jar->out_at;
     case ZIP_SOURCE_COMMIT_WRITE:

@@ -8,14 +8,8 @@ set -u
 copy_arduino=$1
 cli=$2
 src=/usr/share/arduino
-for need in "$src/lib/pde.jar" /usr/bin/java /usr/bin/avr-gcc; do
-    if [ ! -e "$need" ]; then
-        echo "SKIP: no $need; scripts/install-deps installs it"
-        exit 0
-    fi
-done
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/support/cli_checks.sh"
+skip_without "$src/lib/pde.jar" /usr/bin/java /usr/bin/avr-gcc
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 arduino=$work/arduino-1.8.19

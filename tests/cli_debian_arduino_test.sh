@@ -5,12 +5,8 @@ set -u
 copy_arduino=$1
 cli=$2
 src=/usr/share/arduino
-if [ ! -d "$src" ]; then
-    echo "SKIP: no $src; scripts/install-deps installs the arduino package"
-    exit 0
-fi
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/support/cli_checks.sh"
+skip_without "$src"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

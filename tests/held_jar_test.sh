@@ -10,12 +10,8 @@ copy_arduino=$1
 emulator=$2
 cli=$3
 holder=$4
-if [ ! -e /usr/share/arduino/lib/pde.jar ]; then
-    echo "SKIP: no /usr/share/arduino; scripts/install-deps installs the arduino package"
-    exit 0
-fi
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/support/cli_checks.sh"
+skip_without /usr/share/arduino/lib/pde.jar
 work=$(mktemp -d)
 trap 'exec 9>&-; rm -rf "$work"' EXIT
 arduino="$work/arduino-1.8.19 Иван"

@@ -11,14 +11,8 @@ set -u
 make_fixture=$1
 cli=$2
 list=$3
-for need in /usr/bin/avr-gcc /usr/bin/avr-g++ /usr/bin/java /usr/bin/simavr; do
-    if [ ! -e "$need" ]; then
-        echo "SKIP: no $need; scripts/install-deps installs it"
-        exit 0
-    fi
-done
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/support/cli_checks.sh"
+skip_without /usr/bin/avr-gcc /usr/bin/avr-g++ /usr/bin/java /usr/bin/simavr
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 addon=$(dirname "$list")

@@ -3,6 +3,17 @@
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# skip_without <path>...: ends the test as skipped when one of the paths is missing.
+skip_without() {
+    local need
+    for need in "$@"; do
+        if [ ! -e "$need" ]; then
+            echo "SKIP: no $need; scripts/install-deps installs it"
+            exit 0
+        fi
+    done
+}
+
 # Runs the command line; leaves its exit status, stdout and stderr (CR LF of Windows removed).
 run() {
     "${cli[@]}" "$@" >"$work/out" 2>"$work/err"
