@@ -92,16 +92,23 @@ static void print_windows_version()
            version.wow64 ? ", a 32-bit program on 64-bit Windows" : "");
 }
 
+// stage_payload_infs after the check: where the check could stage nothing, its reason instead.
+static int stage_after(driver_outcome outcome)
+{
+    if (outcome != DRIVER_NOT_CHECKED)
+        return stage_payload_infs();
+    fprintf(stderr, "no INF could be staged in the temporary directory: %s\n", error_text);
+    return 1;
+}
+
 static int driver_status()
 {
     print_windows_version();
     driver_outcome outcome = check_driver();
     // Where the page checks nothing, the INFs are still worth knowing about.
-    int staged = outcome == DRIVER_NOT_CHECKED ? 1 : stage_payload_infs();
+    int staged = stage_after(outcome);
     if (staged == 0 && (outcome == DRIVER_IN_WINDOWS || outcome == DRIVER_NEEDS_64_BIT))
         count_missing_infs();
-    if (outcome == DRIVER_NOT_CHECKED)
-        fprintf(stderr, "no INF could be staged in the temporary directory: %s\n", error_text);
     for (int i = 0; staged == 0 && i < staged_inf_count; i++) {
         printf("%s: %s\n", staged_inf_path[i], staged_inf_installed[i] ? "installed" : "not installed");
         each_device_list_id(staged_inf_path[i], print_devices_for_id, NULL);
@@ -137,9 +144,7 @@ static int driver_install()
         fprintf(stderr, "this 32-bit program cannot update devices on 64-bit Windows: run the 64-bit vantorix_cli\n");
         return 1;
     }
-    int staged = outcome == DRIVER_NOT_CHECKED ? 1 : stage_payload_infs();
-    if (outcome == DRIVER_NOT_CHECKED)
-        fprintf(stderr, "no INF could be staged in the temporary directory: %s\n", error_text);
+    int staged = stage_after(outcome);
     if (staged != 0)
         return staged < 0 ? 0 : 1;
     if (check_device_list() != 0)
