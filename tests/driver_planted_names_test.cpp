@@ -17,6 +17,7 @@
 #include "platform/setup_api.h"
 #include "tests/support/driver_state.h"
 #include "tests/support/file_tree.h"
+#include "tests/support/planted_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -27,23 +28,6 @@ const char inf_name[] = "zorbel_serial.inf";
 const char outside_bytes[] = "someone else's file\n";
 // The name the engine's temporary file had beside its target, which anyone could know.
 const char old_temporary_suffix[] = ".vtmp";
-
-// Plants something at path that leads outside when written through.
-struct plant_case {
-    const char *what;
-    std::function<int(const std::string &path, const std::string &outside)> plant;
-};
-
-const plant_case plants[] = {
-    {"link_to_an_outside_file",
-     [](const std::string &path, const std::string &outside) { return symlink((outside + "victim").c_str(), path.c_str()); }},
-    {"hard_link_to_an_outside_file",
-     [](const std::string &path, const std::string &outside) { return link((outside + "victim").c_str(), path.c_str()); }},
-    {"link_to_a_missing_outside_file",
-     [](const std::string &path, const std::string &outside) { return symlink((outside + "missing").c_str(), path.c_str()); }},
-    {"fifo", [](const std::string &path, const std::string &) { return mkfifo(path.c_str(), 0666); }},
-    {"directory", [](const std::string &path, const std::string &) { return mkdir(path.c_str(), 0755); }},
-};
 
 class planted : public testing::Test {
 protected:
@@ -82,37 +66,13 @@ protected:
     }
 };
 
-// Whether the engine still writes its temporary at the one name anyone can know beforehand: a
-// file planted there is taken over.
-bool temporary_name_is_predictable(const std::string &tmp)
-{
-    std::string probe = tmp + inf_name + old_temporary_suffix;
-    FILE *file = fopen(probe.c_str(), "wb");
-    if (file == NULL)
-        return false;
-    fputs("probe", file);
-    fclose(file);
-    stage_driver_infs();
-    bool taken = read_file(probe) != "probe";
-    remove(probe.c_str());
-    remove((tmp + inf_name).c_str());
-    reset_staged_infs();
-    return taken;
-}
-
 }
 
 TEST_F(planted, at_the_staged_inf_or_its_temporary_file_is_never_written_through)
 {
-    bool predictable = temporary_name_is_predictable(tmp);
     for (const char *suffix : {"", old_temporary_suffix}) {
-        for (const plant_case &row : plants) {
+        for (const planted_name &row : planted_names()) {
             SCOPED_TRACE(testing::Message() << row.what << " at " << inf_name << suffix);
-            if (suffix[0] != '\0' && predictable) {
-                printf("skipped: %s at %s%s, while the engine's temporary name can be known beforehand\n", row.what,
-                       inf_name, suffix);
-                continue;
-            }
             std::string path = tmp + inf_name + suffix;
             ASSERT_EQ(0, row.plant(path, outside));
             file_tree outside_before = read_tree(outside);
@@ -134,7 +94,7 @@ TEST_F(planted, in_the_store_where_our_temporary_directory_belongs_refuses_the_i
     ASSERT_NE(nullptr, nobody);
     ASSERT_EQ(1, stage_driver_infs());
     std::string ours = store + ".vantorix-temporary";
-    const plant_case store_plants[] = {
+    const planted_name store_plants[] = {
         {"link_to_an_outside_directory",
          [](const std::string &path, const std::string &outside) { return symlink(outside.c_str(), path.c_str()); }},
         {"file", [](const std::string &path, const std::string &) { return creat(path.c_str(), 0600) < 0 ? -1 : 0; }},
@@ -143,7 +103,7 @@ TEST_F(planted, in_the_store_where_our_temporary_directory_belongs_refuses_the_i
         {"directory_of_another_user",
          [&](const std::string &path, const std::string &) { return mkdir(path.c_str(), 0700) || chown(path.c_str(), nobody->pw_uid, 0); }},
     };
-    for (const plant_case &row : store_plants) {
+    for (const planted_name &row : store_plants) {
         SCOPED_TRACE(row.what);
         ASSERT_EQ(0, row.plant(ours, outside));
         file_tree before = read_tree(root.path());

@@ -22,6 +22,7 @@
 #include "tests/support/arduino_fixture.h"
 #include "tests/support/engine_expectations.h"
 #include "tests/support/file_tree.h"
+#include "tests/support/planted_names.h"
 #include "tests/support/temp_folder.h"
 
 // The libraries the user chose, as the window's page or the command line's option answers.
@@ -395,26 +396,6 @@ static const fault_case add_class = {
 
 #endif
 
-// What someone who may write into the folder lays at the name of a temporary file beforehand.
-struct planted_name {
-    const char *what;
-    std::function<int(const std::string &path, const std::string &outside)> plant;
-};
-
-static const planted_name planted_names[] = {
-    {"a directory", [](const std::string &path, const std::string &) { return make_tree(path + "/", {""}), 0; }},
-    {"a file", [](const std::string &path, const std::string &) { return make_tree(path, {"=planted\n"}), 0; }},
-#ifdef __linux__
-    {"a link to a file outside",
-     [](const std::string &path, const std::string &outside) { return symlink((outside + "victim").c_str(), path.c_str()); }},
-    {"a hard link to a file outside",
-     [](const std::string &path, const std::string &outside) { return link((outside + "victim").c_str(), path.c_str()); }},
-    {"a link to nothing",
-     [](const std::string &path, const std::string &outside) { return symlink((outside + "missing").c_str(), path.c_str()); }},
-    {"a FIFO", [](const std::string &path, const std::string &) { return mkfifo(path.c_str(), 0666); }},
-#endif
-};
-
 // Laid at the run's own tag, each name makes the write fail with its message and write nothing;
 // the name stays as it was laid, and nothing outside the folder changes.
 TEST(planted_names, are_never_written_through_nor_removed)
@@ -442,7 +423,7 @@ TEST(planted_names, are_never_written_through_nor_removed)
     };
     const char tag[TEMPORARY_TAG_SIZE] = ".Tag1";
     for (const Target &target : targets) {
-        for (const planted_name &planted : planted_names) {
+        for (const planted_name &planted : planted_names()) {
             SCOPED_TRACE(testing::Message() << planted.what << " at the temporary name of " << target.file);
             std::string at = arduino + target.file + tag;
             ASSERT_EQ(0, planted.plant(at, outside)) << strerror(errno);
@@ -457,7 +438,7 @@ TEST(planted_names, are_never_written_through_nor_removed)
         }
     }
     // Outside a run each file has a tag of its own: a name laid beforehand is never in the way.
-    for (const planted_name &planted : planted_names) {
+    for (const planted_name &planted : planted_names()) {
         SCOPED_TRACE(testing::Message() << planted.what << " at the name of the former temporary file");
         std::string at = arduino + "lib/keywords.txt.vtmp";
         ASSERT_EQ(0, planted.plant(at, outside)) << strerror(errno);
