@@ -11,7 +11,7 @@
 static int lock_handle = -1;
 
 // Every file an install of any libraries may write through a temporary file, relative to the
-// Arduino folder, with the record's own. Calls found for each.
+// Arduino folder; the record's own go with remove_tagged_files. Calls found for each.
 template <typename Found> static void each_written_file(Found found)
 {
     for (int i = 0; i < PAYLOAD_COUNT; i++) {
@@ -23,7 +23,6 @@ template <typename Found> static void each_written_file(Found found)
         else if (plan.action == PLAN_PATCH_JAR)
             found(std::string(plan.subdir));
     }
-    found(std::string(record_folder) + "record.txt");
 }
 
 // Removes the temporary files that runs with these tags may have left.
