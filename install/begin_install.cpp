@@ -10,33 +10,21 @@
 
 static int lock_handle = -1;
 
-// Every file an install of any libraries may write through a temporary file, relative to the
-// Arduino folder; the record's own go with remove_tagged_files. Calls found for each.
-template <typename Found> static void each_written_file(Found found)
-{
-    for (int i = 0; i < PAYLOAD_COUNT; i++) {
-        entry_plan plan;
-        if (plan_entry(i, &plan, EVERY_LIBRARY) != 0)
-            continue;
-        if (plan.action == PLAN_WRITE || plan.action == PLAN_MERGE_BOARD_LIST)
-            found(std::string(plan.subdir) + plan.relative);
-        else if (plan.action == PLAN_PATCH_JAR)
-            found(std::string(plan.subdir));
-    }
-}
-
-// Removes the temporary files that runs with these tags may have left.
+// Removes the temporary files that runs with these tags may have left beside every file an
+// install of any libraries writes through one; the record's own go with remove_tagged_files.
 static void remove_leftovers(const char *arduino_dir, const std::vector<std::string> &tags)
 {
-    if (tags.empty())
-        return;
-    each_written_file([&](const std::string &file) {
+    for (int i = 0; i < PAYLOAD_COUNT && !tags.empty(); i++) {
+        entry_plan plan;
+        if (plan_entry(i, &plan, EVERY_LIBRARY) != 0 || plan.action == PLAN_SKIP || plan.action == PLAN_DELETE)
+            continue;
+        std::string file = plan.action == PLAN_PATCH_JAR ? plan.subdir : std::string(plan.subdir) + plan.relative;
         for (const std::string &tag : tags) {
             std::string path = arduino_dir + file + tag;
             if (path.size() < PATH_SIZE)
                 remove_own_file(path.c_str());
         }
-    });
+    }
 }
 
 // A folder without a lock to take refuses the record, and the run's first write will say why.
