@@ -21,7 +21,7 @@ static void remove_leftovers(const char *arduino_dir, const std::vector<std::str
         std::string file = plan.action == PLAN_PATCH_JAR ? plan.subdir : std::string(plan.subdir) + plan.relative;
         for (const std::string &tag : tags) {
             std::string path = arduino_dir + file + tag;
-            if (path.size() < PATH_SIZE)
+            if (path.size() < TEMPORARY_PATH_SIZE)
                 remove_own_file(path.c_str());
         }
     }
