@@ -48,15 +48,25 @@ TEST(driver_install_killed, at_any_change_is_finished_by_the_next_install)
     ASSERT_NE(installed.end(), installed.find("oem0.inf"));
     ASSERT_NE(read_file(clean + "store/devices.txt"), devices) << "the clean run updated no device";
 
-    for (int kill_at = 1; kill_at <= whole.changes; kill_at++) {
+    // Every change a run begins is a kill point, up to the one that finds the run ended by itself.
+    // The count of the clean run is the guide; a loaded machine has seen one change fewer at the
+    // very end, where only the summary line is left to write.
+    int kill_at = 1;
+    for (;; kill_at++) {
         std::string root = fresh_world(scratch, "killed");
         traced_run run = run_killed_at({cli_program, "driver", "install"}, kill_at);
         SCOPED_TRACE(testing::Message() << "killed at file-changing call " << kill_at << " of " << whole.changes
                                         << ", system call " << run.call);
         ASSERT_EQ("", run.failure);
-        EXPECT_TRUE(run.killed);
+        if (!run.killed) {
+            EXPECT_EQ(0, run.status) << "a run that was not killed failed";
+            EXPECT_EQ(tree_items(installed), tree_items(read_tree(root + "store/")));
+            break;
+        }
         traced_run again = run_killed_at({cli_program, "driver", "install"}, 0);
         EXPECT_EQ(0, again.status);
         EXPECT_EQ(tree_items(installed), tree_items(read_tree(root + "store/")));
+        ASSERT_LE(kill_at, whole.changes + 1) << "the runs change more than the clean one did";
     }
+    EXPECT_GE(kill_at, whole.changes) << "the runs ended before the clean run's changes were all kill points";
 }
