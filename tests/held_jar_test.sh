@@ -22,13 +22,17 @@ snapshot() {
 }
 pristine=$(snapshot)
 
+# A first run makes the test's Wine prefix, which takes tens of seconds on a loaded machine: the
+# holder's wait below is then only for the holder itself.
+"$emulator" "$cli" list >/dev/null 2>&1 || { fail "vantorix_cli.exe list failed"; exit 1; }
+
 # The holder reads its standard input from a FIFO: closing our end lets it go.
 mkfifo "$work/release"
 "$emulator" "$holder" "Z:$arduino/lib/pde.jar" <"$work/release" >"$work/held" 2>&1 &
 holder_pid=$!
 exec 9>"$work/release"
-for _ in $(seq 300); do
-    grep -q held "$work/held" && break
+deadline=$((SECONDS + 60))
+until grep -q held "$work/held" || [ "$SECONDS" -ge "$deadline" ]; do
     sleep 0.1
 done
 grep -q held "$work/held" || { fail "the holder did not take the jar: $(cat "$work/held")"; exit 1; }
