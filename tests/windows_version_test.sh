@@ -9,8 +9,8 @@ arch=$1
 emulator=$2
 program=$3
 work=$(mktemp -d)
-# Each prefix's server is let go before its prefix is removed.
-trap 'for prefix in "$work"/prefix-*; do WINEPREFIX=$prefix wineserver --wait 2>/dev/null; done; rm -rf "$work"' EXIT
+# Each prefix's server is stopped, and has ended, before its prefix is removed.
+trap 'for prefix in "$work"/prefix-*; do WINEPREFIX=$prefix wineserver -k 2>/dev/null; WINEPREFIX=$prefix wineserver --wait 2>/dev/null; done; rm -rf "$work"' EXIT
 cli=("$emulator" "$program")
 source "$(dirname "$0")/support/cli_checks.sh"
 export WINEDEBUG=-all
