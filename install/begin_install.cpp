@@ -31,7 +31,7 @@ static void remove_leftovers(const char *arduino_dir, const std::vector<std::str
 int lock_record_folder(const char *arduino_dir)
 {
     char folder[PATH_SIZE], lock[PATH_SIZE];
-    if (join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, "lock") != 0)
+    if (join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, record_lock_name) != 0)
         return 1;
     // Our folder must be ours: through a link, the record would be written elsewhere.
     if ((!dir_exists(folder) && make_directory(folder) != 0) || !plain_directory(folder))
@@ -56,11 +56,11 @@ static int take_new_tag(const char *arduino_dir)
     // A run killed while it wrote its first tag into the record left the record's temporary file
     // under a tag that no record holds; in our own folder, under the lock, any such file is ours.
     char record_file[PATH_SIZE];
-    if (record_path(record_file, arduino_dir, "record.txt") == 0)
+    if (record_path(record_file, arduino_dir, record_file_name) == 0)
         remove_tagged_files(record_file);
     char tag[TEMPORARY_TAG_SIZE];
     if (new_temporary_tag(tag) != 0) {
-        set_system_error(errno, "Unable to write file \"%srecord.txt\".", record_folder);
+        set_system_error(errno, "Unable to write file \"%s%s\".", record_folder, record_file_name);
         return -1;
     }
     // The new tag is on the disk before any file is made under it; the old ones go only once

@@ -144,6 +144,9 @@ void end_install(const char *arduino_dir);
 // The add-on's own folder in the Arduino folder, "vantorix-record/": the lock of a running
 // install, and the record of what runs changed.
 extern const char record_folder[];
+// The names in it of the record, "record.txt", and of the lock, "lock".
+extern const char record_file_name[];
+extern const char record_lock_name[];
 // path = arduino_dir + record_folder + name. Returns 0, or -1 with a message.
 int record_path(char path[PATH_SIZE], const char *arduino_dir, const char *name);
 // The record's lines after its heading, empty when there is no record. Returns 0, or -1 with a

@@ -13,7 +13,8 @@
 #include "install/install.h"
 
 const char record_folder[] = "vantorix-record/";
-static const char record_name[] = "record.txt";
+const char record_file_name[] = "record.txt";
+const char record_lock_name[] = "lock";
 static const char record_heading[] = "vantorix record 1\n";
 
 int record_path(char path[PATH_SIZE], const char *arduino_dir, const char *name)
@@ -130,16 +131,16 @@ int read_record(const char *arduino_dir, std::string &text)
 {
     text.clear();
     char path[PATH_SIZE];
-    if (record_path(path, arduino_dir, record_name) != 0)
+    if (record_path(path, arduino_dir, record_file_name) != 0)
         return -1;
     if (read_whole_file(path, text) != 0) {
         if (errno == ENOENT)
             return 0;
-        set_system_error(errno, "Unable to read \"%s%s\".", record_folder, record_name);
+        set_system_error(errno, "Unable to read \"%s%s\".", record_folder, record_file_name);
         return -1;
     }
     if (text.compare(0, sizeof record_heading - 1, record_heading) != 0) {
-        set_error("Unable to read \"%s%s\".", record_folder, record_name);
+        set_error("Unable to read \"%s%s\".", record_folder, record_file_name);
         return -1;
     }
     text.erase(0, sizeof record_heading - 1);
@@ -147,7 +148,7 @@ int read_record(const char *arduino_dir, std::string &text)
     // out of the folder would have an uninstall, run as an administrator, change files anywhere.
     if (!record_lines_sound(text)) {
         text.clear();
-        set_error("Unable to read \"%s%s\".", record_folder, record_name);
+        set_error("Unable to read \"%s%s\".", record_folder, record_file_name);
         return -1;
     }
     return 0;
@@ -156,11 +157,11 @@ int read_record(const char *arduino_dir, std::string &text)
 int write_record(const char *arduino_dir, const std::string &text)
 {
     char path[PATH_SIZE];
-    if (record_path(path, arduino_dir, record_name) != 0)
+    if (record_path(path, arduino_dir, record_file_name) != 0)
         return -1;
     std::string whole = record_heading + text;
     int failed = replace_file_contents(path, whole.data(), whole.size());
-    return failed == 0 ? 0 : report_replace_failure(failed, errno, payload_file_messages, record_folder, record_name);
+    return failed == 0 ? 0 : report_replace_failure(failed, errno, payload_file_messages, record_folder, record_file_name);
 }
 
 // Calls line for each line of text, without its line feed.

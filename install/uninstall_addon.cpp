@@ -12,6 +12,9 @@
 #include "platform/file_system.h"
 #include "recognize/recognize.h"
 
+static const char no_record_message[] =
+    "This Arduino folder has no record of an install of the add-on: there is nothing to undo.";
+
 static std::string original_copy(const std::string &path)
 {
     return std::string(record_folder) + originals_folder + path;
@@ -103,20 +106,20 @@ static int restore(const char *arduino_dir, const std::string &record, std::vect
 int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
 {
     char record_file[PATH_SIZE];
-    if (record_path(record_file, arduino_dir, "record.txt") != 0)
+    if (record_path(record_file, arduino_dir, record_file_name) != 0)
         return -1;
     char folder[PATH_SIZE], lock[PATH_SIZE];
-    if (join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, "lock") != 0)
+    if (join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, record_lock_name) != 0)
         return -1;
     struct stat status;
     if (stat(record_file, &status) != 0 && !dir_exists(folder)) {
-        set_error("This Arduino folder has no record of an install of the add-on: there is nothing to undo.");
+        set_error(no_record_message);
         return -1;
     }
     int locked = lock_record_folder(arduino_dir);
     if (locked != 0) {
         if (locked > 0)
-            set_system_error(errno, "Unable to write file \"%slock\".", record_folder);
+            set_system_error(errno, "Unable to write file \"%s%s\".", record_folder, record_lock_name);
         return -1;
     }
     // Only the lock left: an uninstall killed at its very end, or a run killed before its record.
@@ -126,7 +129,7 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
         remove(lock);
         if (remove_directory(folder) == 0)
             return 0;
-        set_error("This Arduino folder has no record of an install of the add-on: there is nothing to undo.");
+        set_error(no_record_message);
         return -1;
     }
     std::string record;
@@ -155,7 +158,7 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
         files.push_back(path);
         copies.push_back(path);
     }
-    files.push_back(std::string(record_folder) + "record.txt");
+    files.push_back(std::string(record_folder) + record_file_name);
     remove_leftovers(arduino_dir, record, files);
     if (restore(arduino_dir, record, kept) != 0) {
         run_temporary_tag[0] = '\0';
