@@ -210,25 +210,13 @@ static bool make_folders(const std::string &path, std::string &problem)
     }
 }
 
-static std::vector<std::string> levels_of(const std::string &absolute)
-{
-    std::vector<std::string> levels;
-    for (size_t start = 1; start < absolute.size();) {
-        size_t end = absolute.find('/', start);
-        if (end == std::string::npos)
-            end = absolute.size();
-        levels.push_back(absolute.substr(start, end - start));
-        start = end + 1;
-    }
-    return levels;
-}
-
 // The path of a file in folder as seen from base; both folders exist.
 static std::string relative_path(const std::string &base, const std::string &folder, const std::string &file)
 {
     char resolved[PATH_MAX];
-    std::vector<std::string> from = levels_of(realpath(base.c_str(), resolved) ? resolved : base);
-    std::vector<std::string> to = levels_of(realpath(folder.c_str(), resolved) ? resolved : folder);
+    // The levels of each absolute path, the root's "/" left out.
+    std::vector<std::string> from = split_text(realpath(base.c_str(), resolved) ? resolved + 1 : base, '/');
+    std::vector<std::string> to = split_text(realpath(folder.c_str(), resolved) ? resolved + 1 : folder, '/');
     size_t common = 0;
     while (common < from.size() && common < to.size() && from[common] == to[common])
         common++;
@@ -238,12 +226,6 @@ static std::string relative_path(const std::string &base, const std::string &fol
     for (size_t i = common; i < to.size(); i++)
         path += to[i] + "/";
     return path + file;
-}
-
-static std::string folder_of(const std::string &path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 int main(int argc, char **argv)

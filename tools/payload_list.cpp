@@ -14,18 +14,23 @@
  */
 
 
-std::vector<std::string> text_lines(const std::string &text)
+std::vector<std::string> split_text(const std::string &text, char separator)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string> parts;
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find('\n', start);
+        size_t end = text.find(separator, start);
         if (end == std::string::npos)
             end = text.size();
-        lines.push_back(text.substr(start, end - start));
+        parts.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    return lines;
+    return parts;
+}
+
+std::vector<std::string> text_lines(const std::string &text)
+{
+    return split_text(text, '\n');
 }
 
 static std::string where(const std::string &list_path, int line)
@@ -41,7 +46,7 @@ static bool is_blank(const std::string &line)
     return true;
 }
 
-static std::string folder_of(const std::string &path)
+std::string folder_of(const std::string &path)
 {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);

@@ -15,6 +15,12 @@ struct payload_entry {
 // Returns the entries in list order; every problem found is added to errors as "list:line: text".
 std::vector<payload_entry> read_payload_list(const std::string &list_path, std::vector<std::string> &errors);
 
+// The parts of a text between separators, without them; a last part without one counts too.
+std::vector<std::string> split_text(const std::string &text, char separator);
+
+// The folder a path names a file in: "." for a bare name, "/" for a file at the root.
+std::string folder_of(const std::string &path);
+
 // The lines of a text split at each LF, without it; a last line without LF counts too.
 std::vector<std::string> text_lines(const std::string &text);
 
