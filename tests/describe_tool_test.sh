@@ -44,6 +44,12 @@ not a folder|1|vantorix_describe: "$work/missing/" is not a folder|"$work/missin
 no jar|1|vantorix_describe: cannot open the editor's jar "$work/plain/lib/pde.jar" as a zip archive|"$work/plain" 0022
 missing list|1|vantorix_describe: cannot open "$work/none.list": No such file or directory|"$work/0022" 0022 "$work/none.list"
 CASES
+# A folder that cannot be made stops the tool before it writes.
+: >"$work/plain/file"
+"$describe" "$work/0022" 0022 --out "$work/plain/file/out" >/dev/null 2>"$work/err" && fail "--out below a file succeeded"
+[ "$(cat "$work/err")" = "vantorix_describe: cannot make the folder \"$work/plain/file\": File exists" ] ||
+    fail "--out below a file said '$(cat "$work/err")'"
+
 # --check: what a release's part of a list lacks against another's, and what it places nowhere;
 # a location value runs to the end of the file when no quote closes it, as the engine reads it.
 mkdir -p "$work/check"
