@@ -4,11 +4,6 @@
 #include "payload/payload.h"
 #include "recognize/recognize.h"
 
-static bool is_c_space(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 static int locations_entry()
 {
     static const char suffix[] = "/WINDOWS/locations.txt";
@@ -21,11 +16,7 @@ static int locations_entry()
     return -1;
 }
 
-/*
- * {version}/WINDOWS/locations.txt: lines of KEY, white space, "VALUE". The file is not parsed
- * by lines: the key's first occurrence anywhere in the text decides, so no comment or longer key
- * may hold a key before its own line. The value runs to the next quote or the end of the file.
- */
+// The recognised release's location file, read by the rule of location_in_text.
 const char *location_value(const char *key)
 {
     static char value[256];
@@ -34,26 +25,7 @@ const char *location_value(const char *key)
     int index = locations_entry();
     if (index < 0)
         return NULL;
-    const unsigned char *text = payload_data[index];
-    size_t size = payload_size[index];
-    size_t key_length = strlen(key);
-
-    size_t at = 0;
-    for (;; at++) {
-        if (at + key_length >= size)
-            return NULL;
-        if (memcmp(text + at, key, key_length) == 0)
-            break;
-    }
-    at += key_length;
-    while (at < size && is_c_space(text[at]))
-        at++;
-    if (at >= size || text[at] != '"')
+    if (!location_in_text(payload_data[index], payload_size[index], key, value, sizeof value))
         return NULL;
-    at++;
-    size_t length = 0;
-    while (at < size && text[at] != '"' && length < sizeof value - 1)
-        value[length++] = (char)text[at++];
-    value[length] = '\0';
     return value;
 }

@@ -35,5 +35,9 @@ char *copy_limited(char *destination, unsigned size, const char *source);
 // The value of a location key for the recognised release, in a static buffer; null when none.
 const char *location_value(const char *key);
 
+// The value of a non-empty key in the text of a location file, at most size - 1 characters of it
+// copied into value; false when the text gives the key no value.
+bool location_in_text(const unsigned char *text, size_t length, const char *key, char *value, size_t size);
+
 // The two strings joined, in a static 4096-byte buffer.
 const char *concat_static(const char *first, const char *second);
