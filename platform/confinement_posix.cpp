@@ -113,6 +113,7 @@ int confine_file_work(const char *root)
     if (directory < 0)
         return -1;
     root_directory = directory;
+    refused_level.clear();
     if (take_owner_rights() != 0) {
         int cause = errno;
         end_confinement();
@@ -197,16 +198,21 @@ int find_place(const char *path, confined_place &place)
 
 int refuse_link(const confined_place &place, const char *path)
 {
-    if (place.directory != AT_FDCWD)
-        refused_level = path;
-    errno = ELOOP;
-    return -1;
+    if (place.directory == AT_FDCWD) {
+        errno = ELOOP;
+        return -1;
+    }
+    size_t length = strlen(path);
+    while (length > 1 && path[length - 1] == '/')
+        length--;
+    return refuse_level(path, length);
 }
 
 int open_at_place(const confined_place &place, const char *path, int flags, mode_t mode)
 {
     int opened = openat(place.directory, place.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (opened < 0 && errno == ELOOP)
+    // A link opened as a directory fails as no directory.
+    if (opened < 0 && (errno == ELOOP || (errno == ENOTDIR && level_is_link(place.directory, place.name.c_str()))))
         refuse_link(place, path);
     return opened;
 }
@@ -230,10 +236,6 @@ int trusted_entry(const char *path)
             return -1;
         if (S_ISLNK(status.st_mode))
             return refuse_level(level.c_str(), level.size());
-        if (status.st_uid != file_work_user()) {
-            errno = EPERM;
-            return -1;
-        }
         bool wanted_directory = !last || directory;
         if (wanted_directory != S_ISDIR(status.st_mode) || (!wanted_directory && !S_ISREG(status.st_mode))) {
             errno = wanted_directory ? ENOTDIR : S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
@@ -241,6 +243,10 @@ int trusted_entry(const char *path)
         }
         if (!wanted_directory && status.st_nlink != 1) {
             errno = EMLINK;
+            return -1;
+        }
+        if (status.st_uid != file_work_user()) {
+            errno = EPERM;
             return -1;
         }
         if (last)
