@@ -59,6 +59,36 @@ int read_plain(const std::string &path)
     return read_plain_file(path.c_str(), bytes);
 }
 
+// Plants each row in a folder of its own, makes its call confined, and checks the refusal and
+// that nothing outside changed. False when the system cannot make a row's link.
+bool expect_refused(const planted_case &c)
+{
+    SCOPED_TRACE(c.what);
+    temp_folder run;
+    std::string a = run.path() + "arduino/", o = run.path() + "outside/";
+    make_tree(a, {"lib/keywords.txt=the release's keywords\n", "vantorix-record/originals/lib/"});
+    make_tree(o, {"dir/victim.txt=a file outside\n", "empty/"});
+    fs::create_hard_link(o + "dir/victim.txt", a + "vantorix-record/originals/lib/keywords.txt");
+    if (c.link != nullptr && !plant_directory_link(run.path() + c.target, a + c.link))
+        return false;
+    file_tree before = read_tree(o);
+
+    EXPECT_EQ(0, confine_file_work(a.c_str())) << strerror(errno);
+    errno = 0;
+    int result = c.call(a);
+    int cause = errno;
+    std::string refused = confinement_refusal();
+    end_confinement();
+
+    EXPECT_EQ(-1, result);
+    EXPECT_EQ(c.cause, cause) << strerror(cause);
+    if (c.refused != nullptr) {
+        EXPECT_EQ(a + c.refused, refused);
+    }
+    EXPECT_EQ(before, read_tree(o)) << "outside changed";
+    return true;
+}
+
 }
 
 TEST(confined_file_work, a_directory_link_at_a_level_is_refused_and_nothing_outside_changes)
@@ -89,6 +119,15 @@ TEST(confined_file_work, a_directory_link_at_a_level_is_refused_and_nothing_outs
         {"originals, its mode changed", "vantorix-record/originals", "outside/dir",
          [](auto a) { return change_mode((a + "vantorix-record/originals/victim.txt").c_str(), 0444); }, ELOOP,
          "vantorix-record/originals"},
+    };
+    for (const planted_case &c : cases)
+        if (!expect_refused(c))
+            GTEST_SKIP() << "this system makes no directory link (Wine 8's mklink /J makes no junction)";
+}
+
+TEST(confined_file_work, a_hard_link_or_a_dot_dot_level_is_refused)
+{
+    const planted_case cases[] = {
         {"a hard link as a copy", nullptr, nullptr,
          [](auto a) { return read_plain(a + "vantorix-record/originals/lib/keywords.txt"); }, EMLINK, nullptr},
         {"a hard link as a trusted copy", nullptr, nullptr,
@@ -97,31 +136,8 @@ TEST(confined_file_work, a_directory_link_at_a_level_is_refused_and_nothing_outs
         {"a \"..\" level", nullptr, nullptr, [](auto a) { return read_plain(a + "lib/../../outside/dir/victim.txt"); },
          ELOOP, "lib/.."},
     };
-    for (const planted_case &c : cases) {
-        SCOPED_TRACE(c.what);
-        temp_folder run;
-        std::string a = run.path() + "arduino/", o = run.path() + "outside/";
-        make_tree(a, {"lib/keywords.txt=the release's keywords\n", "vantorix-record/originals/lib/"});
-        make_tree(o, {"dir/victim.txt=a file outside\n", "empty/"});
-        fs::create_hard_link(o + "dir/victim.txt", a + "vantorix-record/originals/lib/keywords.txt");
-        if (c.link != nullptr && !plant_directory_link(run.path() + c.target, a + c.link))
-            GTEST_SKIP() << "this system makes no directory link (Wine 8's mklink /J makes no junction)";
-        file_tree before = read_tree(o);
-
-        ASSERT_EQ(0, confine_file_work(a.c_str())) << strerror(errno);
-        errno = 0;
-        int result = c.call(a);
-        int cause = errno;
-        std::string refused = confinement_refusal();
-        end_confinement();
-
-        EXPECT_EQ(-1, result);
-        EXPECT_EQ(c.cause, cause) << strerror(cause);
-        if (c.refused != nullptr) {
-            EXPECT_EQ(a + c.refused, refused);
-        }
-        EXPECT_EQ(before, read_tree(o)) << "outside changed";
-    }
+    for (const planted_case &c : cases)
+        expect_refused(c);
 }
 
 // The calls work as before inside the folder where nothing is planted.
