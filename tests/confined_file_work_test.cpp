@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/archive_open.h"
 #include "platform/file_system.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/temp_folder.h"
@@ -47,6 +48,17 @@ struct planted_case {
     const char *refused;  // the level named; null when none
 };
 
+// A small zip archive at path, as an editor's jar is one.
+void write_archive(const std::string &path)
+{
+    int error;
+    zip_t *archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(nullptr, archive);
+    zip_source_t *member = zip_source_buffer(archive, "class", 5, 0);
+    ASSERT_LE(0, zip_file_add(archive, "Base.class", member, 0));
+    ASSERT_EQ(0, zip_close(archive));
+}
+
 int new_file(const std::string &path)
 {
     FILE *file = create_new_file(path.c_str(), NULL);
@@ -68,6 +80,7 @@ bool expect_refused(const planted_case &c)
     std::string a = run.path() + "arduino/", o = run.path() + "outside/";
     make_tree(a, {"lib/keywords.txt=the release's keywords\n", "vantorix-record/originals/lib/"});
     make_tree(o, {"dir/victim.txt=a file outside\n", "empty/"});
+    write_archive(o + "dir/pde.jar");
     fs::create_hard_link(o + "dir/victim.txt", a + "vantorix-record/originals/lib/keywords.txt");
     if (c.link != nullptr && !plant_directory_link(run.path() + c.target, a + c.link))
         return false;
@@ -102,6 +115,15 @@ TEST(confined_file_work, a_directory_link_at_a_level_is_refused_and_nothing_outs
          [](auto a) { return remove_file((a + "libraries/victim.txt").c_str()); }, ELOOP, "libraries"},
         {"libraries, a folder removed", "libraries", "outside",
          [](auto a) { return remove_directory((a + "libraries/empty").c_str()); }, ELOOP, "libraries"},
+        {"lib, the jar opened as an archive", "lib", "outside/dir",
+         [](auto a) {
+             int error;
+             zip_t *archive = open_archive_for_reading((a + "lib/pde.jar").c_str(), 0, &error);
+             if (archive != NULL)
+                 zip_discard(archive);
+             return archive != NULL ? 0 : -1;
+         },
+         ELOOP, "lib"},
         {"libraries, listed", "libraries", "outside/dir",
          [](auto a) {
              std::vector<std::string> names;
@@ -159,6 +181,13 @@ TEST(confined_file_work, plain_levels_work_as_before)
     struct stat status;
     EXPECT_EQ(0, file_status((a + "lib/keywords.txt").c_str(), &status));
     EXPECT_TRUE(S_ISREG(status.st_mode) && !link_status(status) && status.st_size == 23);
+    write_archive(a + "lib/pde.jar");
+    int error;
+    zip_t *archive = open_archive_for_reading((a + "lib/pde.jar").c_str(), ZIP_CHECKCONS, &error);
+    ASSERT_NE(nullptr, archive) << error;
+    EXPECT_EQ(1, zip_get_num_entries(archive, 0));
+    zip_discard(archive);
+    EXPECT_EQ(0, remove_file((a + "lib/pde.jar").c_str()));
     std::vector<std::string> names;
     EXPECT_EQ(0, list_directory(a.c_str(), names));
     EXPECT_EQ(3u, names.size());
