@@ -1,5 +1,5 @@
 // A run's file work kept inside its Arduino folder on Windows: each level below the folder is
-// held open, shared with no one who would rename, delete or change it, while a call works by path
+// held open, shared with no one who would rename or delete it, while a call works by path
 // through it, and is refused when it is a reparse point.
 #include <errno.h>
 #include <string.h>
@@ -37,10 +37,10 @@ static bool is_separator(char c)
 }
 
 // A handle to what is at path itself, not what a reparse point there leads to, kept from being
-// renamed, deleted or written by anyone while it is held.
+// renamed or deleted by anyone while it is held; others may still read and write in it.
 HANDLE open_level(const char *path, DWORD access)
 {
-    return CreateFileA(path, access, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+    return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
 }
 
