@@ -42,13 +42,14 @@ uid_t file_work_user()
     return owner_rights ? owner_user : geteuid();
 }
 
-// The groups of the user with that id: their own first, then those that list them.
+// The groups of the user with that id, and in group the one their files get: the folder's when
+// it is one of theirs, else their own.
 static std::vector<gid_t> groups_of(uid_t user, gid_t folder_group, gid_t *group)
 {
     std::vector<gid_t> groups;
     struct passwd *entry = getpwuid(user);
     if (entry == NULL) {
-        // A user the system does not know has no groups; their folder's group is all they had.
+        // A user the system does not know has no groups; their files take the folder's.
         *group = folder_group;
         return groups;
     }
@@ -57,7 +58,8 @@ static std::vector<gid_t> groups_of(uid_t user, gid_t folder_group, gid_t *group
     groups.resize((size_t)count);
     if (getgrouplist(entry->pw_name, entry->pw_gid, groups.data(), &count) < 0)
         groups.assign(1, entry->pw_gid);
-    groups.resize((size_t)count);
+    else
+        groups.resize((size_t)count);
     *group = entry->pw_gid;
     for (gid_t one : groups)
         if (one == folder_group)
