@@ -34,7 +34,7 @@ const std::vector<std::string> arduino_items = {
 const std::vector<std::string> outside_items = {
     "victim.txt=root's own file\n",
     "readable.txt=root's file that anyone may read\n",
-    "dir/victim.txt=root's file in a folder\n",
+    "dir/victim.txt=root's file in a folder anyone may write\n",
     "dir/keywords.txt=root's keywords\n",
     "empty/",
 };
@@ -77,13 +77,18 @@ void give_to(const std::string &folder, uid_t user, gid_t group)
     ASSERT_EQ(0, lchown(folder.c_str(), user, group));
 }
 
-// Root's files outside, closed to everyone else but the one that anyone may read.
-void close_to_others(const std::string &folder)
+// Root's files outside: dir/ and empty/ open to everyone, so that only the confinement keeps
+// the run out of them; victim.txt root's alone, readable.txt readable by anyone.
+void set_outside_modes(const std::string &folder)
 {
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder))
-        chmod(entry.path().c_str(), entry.is_directory()                            ? 0700
-                                    : entry.path().filename() == "readable.txt" ? 0644
-                                                                                : 0600);
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        bool open = entry.path().parent_path().filename() == "dir" || name == "dir" || name == "empty";
+        chmod(entry.path().c_str(), entry.is_directory() ? 0777
+                                    : open               ? 0666
+                                    : name == "readable.txt" ? 0644
+                                                             : 0600);
+    }
 }
 
 class confined_as_root : public testing::Test {
@@ -98,7 +103,7 @@ protected:
             GTEST_SKIP() << "needs root and the user nobody: the folder is nobody's, the run root's";
         make_tree(arduino, arduino_items);
         make_tree(outside, outside_items);
-        close_to_others(outside);
+        set_outside_modes(outside);
     }
 
     void TearDown() override { end_confinement(); }
@@ -177,22 +182,22 @@ TEST_F(confined_as_root, a_planted_link_or_hard_link_is_refused_and_nothing_outs
              return file_status((a + "examples/victim.txt").c_str(), &status);
          },
          -1, ELOOP, "examples"},
-        {"a \"..\" level", [](auto, auto) {}, [](auto a) { return read_plain(a + "lib/../../outside/victim.txt"); },
+        {"a \"..\" level", [](auto, auto) {}, [](auto a) { return read_plain(a + "lib/../../outside/dir/victim.txt"); },
          -1, ELOOP, "lib/.."},
         // A file's own place.
-        {"the keywords a link, read", [](auto a, auto o) { link_to(o + "victim.txt", a + "lib/keywords.txt"); },
+        {"the keywords a link, read", [](auto a, auto o) { link_to(o + "dir/victim.txt", a + "lib/keywords.txt"); },
          [](auto a) { return read_opened(a + "lib/keywords.txt"); }, -1, ELOOP, "lib/keywords.txt"},
         {"the keywords a link, given a mode",
-         [](auto a, auto o) { link_to(o + "victim.txt", a + "lib/keywords.txt"); },
+         [](auto a, auto o) { link_to(o + "dir/victim.txt", a + "lib/keywords.txt"); },
          [](auto a) { return change_mode((a + "lib/keywords.txt").c_str(), 0666); }, -1, ELOOP, "lib/keywords.txt"},
         {"the keywords a link, put on the disk",
-         [](auto a, auto o) { link_to(o + "victim.txt", a + "lib/keywords.txt"); },
+         [](auto a, auto o) { link_to(o + "dir/victim.txt", a + "lib/keywords.txt"); },
          [](auto a) { return make_path_durable((a + "lib/keywords.txt").c_str()); }, -1, ELOOP, "lib/keywords.txt"},
         {"the keywords a link, removed: the link goes",
-         [](auto a, auto o) { link_to(o + "victim.txt", a + "lib/keywords.txt"); },
+         [](auto a, auto o) { link_to(o + "dir/victim.txt", a + "lib/keywords.txt"); },
          [](auto a) { return remove_file((a + "lib/keywords.txt").c_str()); }, 0, 0, nullptr},
         {"the keywords a link, replaced: the link gives way",
-         [](auto a, auto o) { link_to(o + "victim.txt", a + "lib/keywords.txt"); },
+         [](auto a, auto o) { link_to(o + "dir/victim.txt", a + "lib/keywords.txt"); },
          [](auto a) {
              return new_file(a + "lib/keywords.txt.k3Qz") == 0
                         ? replace_file((a + "lib/keywords.txt.k3Qz").c_str(), (a + "lib/keywords.txt").c_str())
@@ -200,7 +205,7 @@ TEST_F(confined_as_root, a_planted_link_or_hard_link_is_refused_and_nothing_outs
          },
          0, 0, nullptr},
         {"a tagged file a link, removed as ours",
-         [](auto a, auto o) { link_to(o + "victim.txt", a + "lib/keywords.txt.k3Qz"); },
+         [](auto a, auto o) { link_to(o + "dir/victim.txt", a + "lib/keywords.txt.k3Qz"); },
          [](auto a) { return remove_own_file((a + "lib/keywords.txt.k3Qz").c_str()) == 1 ? 0 : -1; }, -1, 0,
          nullptr},
         {"the keywords a hard link to root's file",
@@ -219,10 +224,10 @@ TEST_F(confined_as_root, a_planted_link_or_hard_link_is_refused_and_nothing_outs
         {"vantorix-record a link, its lock taken", [](auto a, auto o) { link_to(o + "empty", a + "vantorix-record"); },
          [](auto a) { return lock_file((a + "vantorix-record/lock").c_str()) >= 0 ? 0 : -1; }, -1, ELOOP,
          "vantorix-record"},
-        {"the lock a link", [](auto a, auto o) { link_to(o + "victim.txt", a + "vantorix-record/lock"); },
+        {"the lock a link", [](auto a, auto o) { link_to(o + "dir/victim.txt", a + "vantorix-record/lock"); },
          [](auto a) { return lock_file((a + "vantorix-record/lock").c_str()) >= 0 ? 0 : -1; }, -1, ELOOP,
          "vantorix-record/lock"},
-        {"the record a link", [](auto a, auto o) { link_to(o + "victim.txt", a + "vantorix-record/record.txt"); },
+        {"the record a link", [](auto a, auto o) { link_to(o + "dir/victim.txt", a + "vantorix-record/record.txt"); },
          [](auto a) { return read_plain(a + "vantorix-record/record.txt"); }, -1, ELOOP,
          "vantorix-record/record.txt"},
         {"the record a hard link",
@@ -247,7 +252,7 @@ TEST_F(confined_as_root, a_planted_link_or_hard_link_is_refused_and_nothing_outs
          [](auto a) { return trusted_entry((a + "vantorix-record/originals/lib/keywords.txt").c_str()); }, -1, ELOOP,
          "vantorix-record/originals/lib"},
         {"a copy a link",
-         [](auto a, auto o) { link_to(o + "victim.txt", a + "vantorix-record/originals/lib/keywords.txt"); },
+         [](auto a, auto o) { link_to(o + "dir/victim.txt", a + "vantorix-record/originals/lib/keywords.txt"); },
          [](auto a) { return trusted_entry((a + "vantorix-record/originals/lib/keywords.txt").c_str()); }, -1, ELOOP,
          "vantorix-record/originals/lib/keywords.txt"},
         {"a copy a hard link",
@@ -271,7 +276,7 @@ TEST_F(confined_as_root, a_planted_link_or_hard_link_is_refused_and_nothing_outs
         make_tree(a, {"hardware/zorbel/x=a temporary file\n", "hardware/empty/"});
         ASSERT_NO_FATAL_FAILURE(give_to(a, nobody->pw_uid, nobody->pw_gid));
         c.plant(a, o);
-        close_to_others(o);
+        set_outside_modes(o);
         sentinel before = watch(o);
 
         ASSERT_EQ(0, confine_file_work(a.c_str())) << strerror(errno);
