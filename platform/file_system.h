@@ -60,6 +60,12 @@ int remove_file(const char *path);
 // Returns 0 or -1.
 int change_mode(const char *path, unsigned mode);
 
+// The target of the link at path into target, and a new link at path to target, for a link that
+// stands at a file's own place and is kept as a link. Neither follows a link on the way. Windows'
+// reparse points are neither read nor made: -1 with EINVAL there. Return 0 or -1.
+int read_link(const char *path, std::string &target);
+int make_link(const char *target, const char *path);
+
 // The names in the directory at path, "." and ".." left out, in the system's order.
 // Returns 0 or -1.
 int list_directory(const char *path, std::vector<std::string> &names);

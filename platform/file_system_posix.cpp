@@ -233,6 +233,32 @@ int change_mode(const char *path, unsigned mode)
     return fchmodat(place.directory, place.name.c_str(), mode & 07777, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -1;
 }
 
+int read_link(const char *path, std::string &target)
+{
+    target.clear();
+    confined_place place;
+    if (find_place(path, place) != 0)
+        return -1;
+    char text[4096];
+    ssize_t length = readlinkat(place.directory, place.name.c_str(), text, sizeof text);
+    if (length < 0)
+        return -1;
+    if ((size_t)length == sizeof text) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    target.assign(text, (size_t)length);
+    return 0;
+}
+
+int make_link(const char *target, const char *path)
+{
+    confined_place place;
+    if (find_place(path, place) != 0)
+        return -1;
+    return symlinkat(target, place.directory, place.name.c_str()) == 0 ? 0 : -1;
+}
+
 // The directory at path opened for listing without following a link, or null.
 static DIR *open_listing(const char *path)
 {

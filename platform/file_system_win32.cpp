@@ -318,6 +318,19 @@ int change_mode(const char *path, unsigned mode)
     return _chmod(path, (mode & 0200) != 0 ? _S_IREAD | _S_IWRITE : _S_IREAD) == 0 ? 0 : -1;
 }
 
+int read_link(const char *, std::string &target)
+{
+    target.clear();
+    errno = EINVAL;
+    return -1;
+}
+
+int make_link(const char *, const char *)
+{
+    errno = EINVAL;
+    return -1;
+}
+
 int list_directory(const char *path, std::vector<std::string> &names)
 {
     names.clear();

@@ -339,3 +339,27 @@ TEST_F(confined_as_root, a_folder_of_roots_own_keeps_roots_rights_and_paths_outs
     EXPECT_EQ(0, read_opened(root.path() + "beside/victim.txt"));
     end_confinement();
 }
+
+// A link at a file's place is read and made as a link, never through one on the way.
+TEST_F(confined_as_root, a_link_at_a_files_place_is_read_and_made_as_a_link)
+{
+    ASSERT_NO_FATAL_FAILURE(give_to(arduino, nobody->pw_uid, nobody->pw_gid));
+    link_to("keywords.txt", arduino + "lib/words.txt");
+    link_to(outside + "dir", arduino + "hardware/zorbel/out");
+    ASSERT_EQ(0, confine_file_work(arduino.c_str()));
+    std::string target;
+    EXPECT_EQ(0, read_link((arduino + "lib/words.txt").c_str(), target));
+    EXPECT_EQ("keywords.txt", target);
+    EXPECT_EQ(0, make_link("keywords.txt", (arduino + "lib/again.txt").c_str()));
+    EXPECT_EQ(-1, read_link((arduino + "hardware/zorbel/out/keywords.txt").c_str(), target));
+    EXPECT_EQ(ELOOP, errno);
+    EXPECT_EQ(-1, make_link("x", (arduino + "hardware/zorbel/out/made").c_str()));
+    EXPECT_EQ(ELOOP, errno);
+    EXPECT_EQ(arduino + "hardware/zorbel/out", confinement_refusal());
+    end_confinement();
+    struct stat status;
+    ASSERT_EQ(0, lstat((arduino + "lib/again.txt").c_str(), &status));
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(nobody->pw_uid, status.st_uid);
+    EXPECT_FALSE(fs::exists(outside + "dir/made"));
+}
