@@ -7,6 +7,7 @@
 #include "driver/driver.h"
 #include "install/install.h"
 #include "payload/payload.h"
+#include "platform/file_system.h"
 #include "platform/kernel_api.h"
 
 int staged_inf_count;
@@ -59,6 +60,11 @@ int stage_driver_infs()
     for (int i = 0; i < PAYLOAD_COUNT && staged_inf_count < MAX_STAGED_INFS; i++) {
         if (!has_suffix(payload_name[i], ".inf"))
             continue;
+        // A run killed while it staged left its temporary file under some tag; only our own
+        // plain files of that form go.
+        char staged[PATH_SIZE];
+        if (join_path(staged, temp_dir, payload_name[i], "") == 0)
+            remove_tagged_files(staged);
         // A file that could not be written is left out; its message is not shown.
         if (write_entry(temp_dir, "", payload_name[i], i) != 0)
             continue;
