@@ -8,6 +8,7 @@
 #include "install/install.h"
 #include "install/program_hooks.h"
 #include "payload/payload.h"
+#include "platform/is_admin.h"
 #include "platform/setup_api.h"
 #include "platform/windows_version.h"
 

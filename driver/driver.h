@@ -2,11 +2,6 @@
 #pragma once
 #include "platform/setup_api.h"
 
-class Fl_Widget;
-
-// 1 when the program runs with administrator rights, else 0; asked afresh on every call.
-int is_admin();
-
 // The INFs of the payload, written to the temporary directory, in payload order.
 enum { MAX_STAGED_INFS = 250 };
 extern int staged_inf_count;
@@ -58,11 +53,3 @@ enum driver_outcome {
 };
 // Asks the system's version first, then stages and checks the INFs when that version needs them.
 driver_outcome check_driver();
-
-// The driver page's controller.
-extern int driver_check_ran, driver_done;
-// Timeout callback that the wizard schedules each time the user arrives at the driver page.
-void driver_check(void *data);
-void skip_driver_callback(Fl_Widget *, void *);
-void update_driver_callback(Fl_Widget *, void *);
-void install_driver_callback(Fl_Widget *, void *);

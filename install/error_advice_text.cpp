@@ -2,8 +2,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "driver/driver.h"
 #include "install/install.h"
+#include "platform/is_admin.h"
 
 static const char administrator_advice[] =
     "%s\n\nThe files or directories may have write permissions blocked or may be stored on a read-only disc or "

@@ -205,14 +205,6 @@ int verify_install(const char *arduino_dir, std::vector<std::string> &difference
 // location file has none.
 const char *required_location(const char *key);
 
-// The copy page's install run: Install starts a chain of one-shot timeouts, one entry per tick.
-class Fl_Widget;
-extern int install_pos;  // the entry the next step installs; the number of entries done
-void start_install(Fl_Widget *, void *);
-void install_step(void *);
-void show_install_error(void *);
-void finish_install(void *);
-
 // The message in error_text with the advice for this user and this kind of file, in a static
 // buffer.
 const char *error_advice_text();

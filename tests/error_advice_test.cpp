@@ -3,8 +3,8 @@
 #include <string.h>
 #include <string>
 
-#include "driver/driver.h"
 #include "install/install.h"
+#include "platform/is_admin.h"
 
 static const std::string administrator_paragraph =
     "\n\nThe files or directories may have write permissions blocked or may be stored on a read-only disc or "

@@ -105,6 +105,21 @@ void library_browser_callback(Fl_Widget *, void *);
 void libraries_all_callback(Fl_Widget *, void *);
 void libraries_none_callback(Fl_Widget *, void *);
 
+// The driver page's controller.
+extern int driver_check_ran, driver_done;
+// Timeout callback that the wizard schedules each time the user arrives at the driver page.
+void driver_check(void *data);
+void skip_driver_callback(Fl_Widget *, void *);
+void update_driver_callback(Fl_Widget *, void *);
+void install_driver_callback(Fl_Widget *, void *);
+
+// The copy page's install run: Install starts a chain of one-shot timeouts, one entry per tick.
+extern int install_pos;  // the entry the next step installs; the number of entries done
+void start_install(Fl_Widget *, void *);
+void install_step(void *);
+void show_install_error(void *);
+void finish_install(void *);
+
 void back_callback(Fl_Widget *, void *);
 void next_callback(Fl_Widget *, void *);
 void exit_callback(Fl_Widget *, void *);

@@ -6,6 +6,7 @@
 
 #include "driver/driver.h"
 #include "install/install.h"
+#include "platform/is_admin.h"
 #include "ui/ui.h"
 
 int driver_check_ran, driver_done;
