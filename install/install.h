@@ -141,6 +141,12 @@ int begin_install(const char *arduino_dir);
 int check_before_writing(const char *arduino_dir);
 void end_install(const char *arduino_dir);
 
+// What stood in the way when begin_install refused, for the advice: the kinds whose remedy
+// differs from a write the system refuses, and for no room the kilobytes missing.
+enum { REFUSED_OTHER, REFUSED_NO_ROOM, REFUSED_BY_ANOTHER_RUN, REFUSED_HELD_FILE };
+extern int refusal_kind;
+extern unsigned long long refusal_missing_kb;
+
 // The add-on's own folder in the Arduino folder, "vantorix-record/": the lock of a running
 // install, and the record of what runs changed.
 extern const char record_folder[];
@@ -208,3 +214,6 @@ const char *required_location(const char *key);
 // The message in error_text with the advice for this user and this kind of file, in a static
 // buffer.
 const char *error_advice_text();
+// After begin_install refused, when nothing was written: the message, the system's reason on a
+// line of its own, the advice for the refusal_kind, and how to try again; in a static buffer.
+const char *refusal_advice_text();

@@ -14,11 +14,15 @@
 #include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
+#include <functional>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "install/install.h"
 #include "payload/payload.h"
+#include "platform/file_system.h"
 #include "tests/support/arduino_fixture.h"
 #include "tests/support/drawn_label.h"
 #include "tests/support/event_loop.h"
@@ -92,49 +96,117 @@ TEST(install_run, goes_through_every_entry_to_the_finished_page)
     EXPECT_EQ("stand-in class bytes\n", archive_members(arduino + "lib/pde.jar")["zorbel/Probe.class"]);
 }
 
-// An immutable jar, as one held open elsewhere: the check before the first write refuses, the page
-// shows the error state, and the folder gets nothing, not even the record folder.
-TEST(install_run, a_jar_that_cannot_be_changed_is_refused_before_anything_is_written)
+static bool shows_refusal()
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to make the jar immutable";
-    temp_folder home;
-    std::string arduino = make_home(home, true);
-    if (!build_window())
-        GTEST_SKIP() << "run each test in a process of its own, as ctest does";
-    file_tree before = read_tree(arduino);
-    std::string jar = arduino + "lib/pde.jar";
-    if (system(("chattr +i '" + jar + "' 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "the file system takes no immutable files";
-    install_from_copy_page();
-    bool shown = run_until(shows_error);
-    EXPECT_EQ(0, system(("chattr -i '" + jar + "'").c_str()));
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(0, install_pos);
-    EXPECT_STREQ("The file \"lib/pde.jar\" cannot be changed.", error_text);
-    EXPECT_TRUE(drawn_as_written(copy_message_box, error_advice_text())) << copy_message_box->label();
-    EXPECT_TRUE(copy_cancel_button->active());
-    EXPECT_EQ(before, read_tree(arduino));
+    return shows_error() && install_button->active();
 }
 
-TEST(install_run, a_failure_on_the_first_entry_shows_the_error_and_leaves_only_cancel)
+// A tmpfs of the test's own (root only), mounted on folder and then changed in place.
+struct test_disk {
+    test_disk(const std::string &folder, const char *options) : path(folder)
+    {
+        mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0;
+    }
+    ~test_disk()
+    {
+        if (mounted)
+            umount2(path.c_str(), MNT_DETACH);
+    }
+    bool remount(unsigned long flags, const char *options) const
+    {
+        return mounted && mount(NULL, path.c_str(), NULL, MS_REMOUNT | flags, options) == 0;
+    }
+    std::string path;
+    bool mounted;
+};
+
+// Each refusal of the check before the first write, through the real window: the message, the
+// system's reason on its own line, the advice for its kind, Install and Back usable, nothing
+// written; then the cause removed, and Install again runs to the finished page.
+TEST(install_run, a_refusal_writes_nothing_and_install_again_completes_once_its_cause_is_gone)
 {
     temp_folder home;
-    make_home(home, false);
+    make_home(home, true);
     if (!build_window())
         GTEST_SKIP() << "run each test in a process of its own, as ctest does";
-    install_from_copy_page();
-    ASSERT_TRUE(run_until(shows_error));
-    EXPECT_EQ(0, install_pos);
-    EXPECT_EQ(0.0f, copy_progress->value());
-    std::string shown = copy_message_box->label();
-    EXPECT_EQ(0u, shown.find(std::string(jar_message) + "\n\nThe files or directories may have write permissions blocked"))
-        << shown;
-    EXPECT_NE(std::string::npos, shown.find(anti_virus)) << "a jar class is the kind of file anti-virus blocks";
-    EXPECT_TRUE(copy_cancel_button->active());
-    EXPECT_FALSE(install_button->active());
-    EXPECT_FALSE(copy_back_button->active());
-    EXPECT_EQ(copy_page, setup_wizard->value());
+    bool root = geteuid() == 0;
+    int held_lock = -1;
+    home.make_dir("disk");
+    home.make_dir("readonly");
+    test_disk disk(home.path() + "disk", "size=256k"), readonly(home.path() + "readonly", "size=64m");
+    struct Case {
+        const char *name;
+        std::string folder;
+        std::function<bool(const std::string &)> cause, remove;
+        const char *message, *reason, *advice;
+    };
+    const Case cases[] = {
+        {"a read-only disk", "readonly/",
+         [&readonly](const std::string &) { return readonly.remount(MS_RDONLY, "size=64m"); },
+         [&readonly](const std::string &) { return readonly.remount(0, "size=64m"); },
+         "The file \"lib/pde.jar\" cannot be changed.", "Read-only file system", anti_virus},
+        {"an immutable jar", "immutable/",
+         [root](const std::string &a) {
+             return root && system(("chattr +i '" + a + "lib/pde.jar' 2>/dev/null").c_str()) == 0;
+         },
+         [](const std::string &a) { return system(("chattr -i '" + a + "lib/pde.jar'").c_str()) == 0; },
+         "The file \"lib/pde.jar\" cannot be changed.", "Operation not permitted", anti_virus},
+        {"a lock another run holds", "locked/",
+         [&held_lock](const std::string &a) {
+             mkdir((a + record_folder).c_str(), 0777);
+             held_lock = lock_file((a + record_folder + record_lock_name).c_str());
+             return held_lock >= 0;
+         },
+         [&held_lock](const std::string &) {
+             unlock_file(held_lock);
+             return true;
+         },
+         "Another install is changing this Arduino folder. Wait until it has finished, then try again.", NULL,
+         "\n\nLet the other install finish first.\n"},
+        {"a full disk", "disk/",
+         [&disk](const std::string &) { return disk.mounted; },
+         [&disk](const std::string &) { return disk.remount(0, "size=64m"); },
+         "Not enough room on the disk: the install needs ", NULL, "\n\nFree at least "},
+        {"no jar", "nojar/", [](const std::string &a) { return unlink((a + "lib/pde.jar").c_str()) == 0; },
+         [](const std::string &a) {
+             return write_jar(a + "lib/pde.jar", {{"processing/app/Base.class", "the editor's own"}}) == 0;
+         },
+         jar_message, NULL, anti_virus},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = home.path() + c.folder;
+        home.make_dir(c.folder + "lib");
+        ASSERT_EQ(0, write_jar(folder + "lib/pde.jar", {{"processing/app/Base.class", "the editor's own"}}));
+        if (!c.cause(folder)) {
+            c.remove(folder);
+            printf("skipped %s: the cause cannot be made here\n", c.name);
+            continue;
+        }
+        file_tree before = read_tree(folder);
+        strcpy(arduino_dir, folder.c_str());
+        install_from_copy_page();
+        bool refused = run_until(shows_refusal);
+        file_tree after = read_tree(folder);
+        std::string shown = copy_message_box->label();
+        EXPECT_TRUE(c.remove(folder));
+        ASSERT_TRUE(refused) << shown;
+        EXPECT_EQ(before, after);
+        EXPECT_EQ(0u, shown.find(c.message)) << shown;
+        if (c.reason != NULL) {
+            EXPECT_NE(std::string::npos, shown.find(std::string("\n") + c.reason + "\n")) << shown;
+        }
+        EXPECT_NE(std::string::npos, shown.find(c.advice)) << shown;
+        EXPECT_NE(std::string::npos, shown.find("Click \"Install\" to try again, or \"Back\"")) << shown;
+        EXPECT_STREQ("Nothing was installed: see why below", copy_subtitle_label->label());
+        EXPECT_TRUE(install_button->active() && copy_back_button->active() && copy_cancel_button->active());
+        EXPECT_EQ(copy_page, setup_wizard->value());
+
+        install_button->do_callback();
+        ASSERT_TRUE(run_until([] { return setup_wizard->value() == finished_page || shows_error(); }));
+        EXPECT_EQ(finished_page, setup_wizard->value()) << copy_message_box->label();
+        EXPECT_EQ("stand-in class bytes\n", archive_members(folder + "lib/pde.jar")["zorbel/Probe.class"]);
+    }
 }
 
 // FLTK takes an "@" in a label for a symbol; the message names the user's folder as it is.
@@ -152,7 +224,7 @@ TEST(install_run, a_message_naming_a_folder_with_an_at_sign_shows_the_whole_name
     ASSERT_TRUE(run_until(shows_error));
     std::string expected = "The path \"" + user + "Documents/lib/pde.jar\" is longer than 259 characters.";
     ASSERT_EQ(expected, error_text);
-    EXPECT_TRUE(drawn_as_written(copy_message_box, error_advice_text())) << copy_message_box->label();
+    EXPECT_TRUE(drawn_as_written(copy_message_box, refusal_advice_text())) << copy_message_box->label();
 }
 
 TEST(install_run, a_failure_on_a_library_file_has_no_anti_virus_advice)
@@ -170,6 +242,11 @@ TEST(install_run, a_failure_on_a_library_file_has_no_anti_virus_advice)
     EXPECT_EQ(std::string::npos, shown.find(anti_virus));
     EXPECT_EQ(4, install_pos);
     EXPECT_EQ(4.0f, copy_progress->value());
+    // Entries were written: no retry, only Cancel.
+    EXPECT_TRUE(copy_cancel_button->active());
+    EXPECT_FALSE(install_button->active());
+    EXPECT_FALSE(copy_back_button->active());
+    EXPECT_STREQ("The install stopped: see why below", copy_subtitle_label->label());
 }
 
 TEST(install_run, without_administrator_rights_the_advice_says_how_to_get_them)
@@ -190,7 +267,7 @@ TEST(install_run, without_administrator_rights_the_advice_says_how_to_get_them)
         if (!run_until(shows_error))
             _exit(4);
         const char *shown = copy_message_box->label();
-        _exit(strstr(shown, "Please right click on this program and select \"Run as Administrator\"") != NULL &&
+        _exit(strstr(shown, "Run this installer as the folder's owner (\"sudo -u <owner>\")") != NULL &&
                       strncmp(shown, jar_message, strlen(jar_message)) == 0
                   ? 0
                   : 1);
