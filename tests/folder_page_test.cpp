@@ -9,9 +9,12 @@
 #include <FL/Fl_File_Browser.H>
 #include <FL/Fl_Group.H>
 #include <FL/filename.H>
+#include <FL/fl_draw.H>
+#include <FL/Fl_Box.H>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mount.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -396,4 +399,44 @@ TEST_F(folder_page_test, paths_are_cut_at_259_characters)
     pick(start);
     EXPECT_EQ(start.substr(0, 259), browser_dir);
     EXPECT_EQ(start.substr(0, 259), arduino_dir);
+}
+
+// The line under the list says why Next is inactive, whole on that line, and nothing while it
+// is active; a read-only disk is a tmpfs of the test's own, which only root may mount.
+TEST_F(folder_page_test, the_status_line_says_why_next_is_inactive)
+{
+    world->make_dir("home/old/arduino-0017/lib");
+    world->write("home/old/arduino-0017/lib/pde.jar", "");
+    make_arduino_copy("home/readonly/");
+    std::string readonly = in_world("home/readonly/");
+    bool mounted = geteuid() == 0 && mount("tmpfs", readonly.c_str(), "tmpfs", 0, "size=1m") == 0;
+    if (mounted) {
+        make_arduino_copy("home/readonly/");
+        mounted = mount(NULL, readonly.c_str(), NULL, MS_REMOUNT | MS_RDONLY, "size=1m") == 0;
+    }
+    struct Case {
+        const char *folder;
+        bool next_active;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"home/plain/", false, "Not an Arduino folder: choose the folder that holds the Arduino software."},
+        {"home/old/arduino-0017/", false, "This Arduino release is not supported; the add-on supports 1.0-test."},
+        {"home/readonly/", false, "This folder is on a read-only disk: choose a copy of Arduino you can write."},
+        {"home/plain/arduino-1.0/", true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        if (!mounted && strcmp(c.folder, "home/readonly/") == 0) {
+            printf("skipped %s: needs root to mount a read-only disk\n", c.folder);
+            continue;
+        }
+        show_folder(in_world(c.folder));
+        EXPECT_EQ(c.next_active, folder_next_button->active() != 0);
+        EXPECT_STREQ(c.status, folder_status_label->label());
+        fl_font(folder_status_label->labelfont(), folder_status_label->labelsize());
+        EXPECT_LE(fl_width(c.status), folder_status_label->w() - 6) << "one line, whole";
+    }
+    if (mounted)
+        umount2(readonly.c_str(), MNT_DETACH);
 }

@@ -224,7 +224,16 @@ TEST(install_run, a_message_naming_a_folder_with_an_at_sign_shows_the_whole_name
     ASSERT_TRUE(run_until(shows_error));
     std::string expected = "The path \"" + user + "Documents/lib/pde.jar\" is longer than 259 characters.";
     ASSERT_EQ(expected, error_text);
-    EXPECT_TRUE(drawn_as_written(copy_message_box, refusal_advice_text())) << copy_message_box->label();
+    // The page breaks the long path to fit the box: apart from line breaks, every character shows,
+    // each "@" doubled, which FLTK draws as one.
+    std::string shown, written;
+    for (const char *at = copy_message_box->label(); *at != '\0'; at++)
+        if (*at != '\n')
+            shown += at[0] == '@' && at[1] == '@' ? *at++ : *at;
+    for (const char *at = refusal_advice_text(); *at != '\0'; at++)
+        if (*at != '\n')
+            written += *at;
+    EXPECT_EQ(written, shown);
 }
 
 TEST(install_run, a_failure_on_a_library_file_has_no_anti_virus_advice)
@@ -306,4 +315,36 @@ TEST(install_run, the_wizard_from_the_libraries_page_to_the_finished_page)
     for (auto at = tree.begin(); at != tree.end();)
         at = at->first.compare(0, strlen(record_folder), record_folder) == 0 ? tree.erase(at) : std::next(at);
     EXPECT_EQ(5u, tree.size()) << "nothing else is written: pictures, recognition and location files stay out";
+}
+
+// Escape and the window's close button end the program half way through no copy: while the run
+// goes on they are ignored, and the run ends on the finished page with every file in place.
+TEST(install_run, escape_and_the_close_button_are_ignored_while_the_copy_runs)
+{
+    temp_folder home;
+    std::string arduino = make_home(home, true);
+    if (!build_window())
+        GTEST_SKIP() << "run each test in a process of its own, as ctest does";
+    install_from_copy_page();
+    int tried = 0;
+    ASSERT_TRUE(run_until([&] {
+        if (install_running && tried < 4) {
+            if (tried++ % 2 == 0) {
+                Fl::e_keysym = FL_Escape;
+                Fl::handle(FL_KEYBOARD, main_window);
+            } else {
+                main_window->do_callback();  // what the close button does
+            }
+            EXPECT_TRUE(main_window->shown());
+        }
+        return setup_wizard->value() == finished_page || shows_error();
+    }));
+    EXPECT_EQ(4, tried) << "the run was over before each was tried twice";
+    EXPECT_EQ(finished_page, setup_wizard->value()) << copy_message_box->label();
+    EXPECT_TRUE(main_window->shown());
+    EXPECT_EQ("stand-in program\n", read_file(arduino + "hardware/tools/zorbel/zorbel_post_compile.exe"));
+    EXPECT_EQ("zorbel.name=Zorbel One\nzorbel.build.mcu=atmega328p\n", read_file(arduino + "hardware/zorbel/boards.txt"));
+    // Once the copy is done, the close button closes the window again.
+    main_window->do_callback();
+    EXPECT_FALSE(main_window->shown());
 }

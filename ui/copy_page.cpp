@@ -46,10 +46,9 @@ static void set_text(Fl_Box *box, const char *text)
 // The message may name the user's folders; the longest advice is shown whole in a smaller font.
 static void show_advice(const char *advice)
 {
-    static char message[2 * 2048];
+    static char message[2 * 2048], shown[sizeof message + 64];
     literal_label(message, sizeof message, advice);
-    copy_message_box->label(message);
-    fit_label_size(copy_message_box, 12);
+    fit_label(copy_message_box, message, shown, sizeof shown, 12);
     copy_message_box->redraw_label();
 }
 

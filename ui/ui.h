@@ -63,9 +63,10 @@ void build_main_window();
 // after it; "@@" it draws as one "@".
 void literal_label(char *label, int size, const char *engine_text);
 
-// Sets the label size of a widget with a wrapped label to the largest, from largest down, at which
-// the whole label fits in the widget; the smallest readable size when none does.
-void fit_label_size(Fl_Widget *widget, int largest);
+// Makes text, in out (size bytes), the wrapped label of widget at the largest size from largest
+// down at which it fits whole, each word wider than the widget broken; the smallest readable
+// size when none does.
+void fit_label(Fl_Widget *widget, const char *text, char *out, int size, int largest);
 
 // A box exactly as large as its text in the given font; centred on x when centred is 1.
 // The text becomes the label as it is, without a copy.
