@@ -11,6 +11,9 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/Fl_Wizard.H>
+#include <FL/fl_draw.H>
+#include <errno.h>
+#include <filesystem>
 #include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,6 +32,7 @@
 #include "tests/support/file_tree.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_fixture.h"
+#include "tools/png_file.h"
 #include "ui/ui.h"
 
 static const char jar_message[] = "Unable to open file \"lib/pde.jar\".";
@@ -347,4 +351,56 @@ TEST(install_run, escape_and_the_close_button_are_ignored_while_the_copy_runs)
     // Once the copy is done, the close button closes the window again.
     main_window->do_callback();
     EXPECT_FALSE(main_window->shown());
+}
+
+// The longest advice of each state, as the window draws it: every line inside the message box,
+// nothing below it; the screenshots are kept for a person to look at.
+TEST(install_run, the_longest_advice_is_drawn_whole_inside_the_message_box)
+{
+    temp_folder home;
+    make_home(home, true);
+    if (!build_window())
+        GTEST_SKIP() << "run each test in a process of its own, as ctest does";
+    setup_wizard->value(copy_page);
+    std::string folder = std::string(VANTORIX_BIN_DIR) + "/../screenshots/copy_page/";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char *name;
+        void (*show)(void *);
+    };
+    const Case cases[] = {{"refused", show_install_refusal}, {"failed", show_install_error}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A long message of words and a path too long for one line.
+        std::string message = "Unable to write file \"" + std::string(200, 'p') + "\".";
+        while (message.size() < 511)
+            message += " words";
+        snprintf(error_text, sizeof error_text, "%s", message.c_str());
+        error_cause = EACCES;
+        refusal_kind = REFUSED_OTHER;
+        wrote_program_file = 1;
+        c.show(NULL);
+        for (int i = 0; i < 10; i++)
+            Fl::wait(0.03);
+        Fl::flush();
+        main_window->make_current();
+        unsigned char *rgb = fl_read_image(NULL, 0, 0, 500, 360);
+        ASSERT_NE(nullptr, rgb);
+        write_rgb_png((folder + c.name + ".png").c_str(), 500, 360, rgb);
+        int lowest = -1, rightmost = -1;
+        // Between the progress bar and the footer line, inside the window's frame.
+        for (int y = 136; y < 311; y++)
+            for (int x = 4; x < 496; x++) {
+                const unsigned char *pixel = rgb + 3 * (y * 500 + x);
+                if (pixel[0] < 96 && pixel[1] < 96 && pixel[2] < 96) {
+                    lowest = std::max(lowest, y);
+                    rightmost = std::max(rightmost, x);
+                }
+            }
+        delete[] rgb;
+        EXPECT_GT(lowest, 200) << "the advice fills the box";
+        // The last line's descenders may reach a pixel or two past the box, far above the footer.
+        EXPECT_LT(lowest, 136 + 160 + 2) << "text below the message box";
+        EXPECT_LT(rightmost, 64 + 372) << "text right of the message box";
+    }
 }

@@ -6,8 +6,8 @@
 
 #include "ui/ui.h"
 
-// FLTK's smallest size that is still read comfortably on a screen of the installer's time.
-static const int smallest_size = 8;
+// The smallest size at which the longest advice still reads on the screen: FLTK draws 7 legibly.
+static const int smallest_size = 7;
 
 // The bytes of the character at text; "@@", which the label draws as one "@", counts as one.
 static int character_bytes(const char *text)
@@ -47,7 +47,8 @@ void fit_label(Fl_Widget *widget, const char *text, char *out, int size, int lar
         break_long_words(out, size, text, width);
         int w = width, h = 0;
         fl_measure(out, w, h);
-        if (h <= widget->h() || label_size == smallest_size) {
+        // The last line's descenders reach a pixel below what fl_measure counts.
+        if (h < widget->h() || label_size == smallest_size) {
             widget->labelsize(label_size);
             widget->label(out);
             return;
