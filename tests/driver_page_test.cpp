@@ -9,6 +9,7 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Window.H>
 #include <FL/Fl_Wizard.H>
+#include <FL/fl_draw.H>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
@@ -96,6 +97,16 @@ static void compare(std::string &out, const char *what, int expected, int actual
         out += std::string(what) + (expected ? " should be" : " should not be") + "; ";
 }
 
+// Whether the wrapped label fits its box whole, as FLTK draws a label aligned left: 3 pixels
+// kept free on each side.
+static bool shown_whole(const Fl_Widget *widget)
+{
+    fl_font(widget->labelfont(), widget->labelsize());
+    int width = widget->w() - 6, w = width, h = 0;
+    fl_measure(widget->label(), w, h);
+    return w <= width && h <= widget->h();
+}
+
 // Every way the page differs from the state, or "" when it shows exactly that state.
 static std::string differences(const page_state &state)
 {
@@ -110,6 +121,9 @@ static std::string differences(const page_state &state)
     if (state.with_reason ? !drawn_as_written(driver_message_box, expected.c_str()) || error_text[0] == '\0'
                           : expected != shown)
         out += "message is \"" + std::string(shown) + "\"; ";
+    // The waiting text, as the window is built, runs a line past its box.
+    if (state.message != NULL && !shown_whole(driver_message_box))
+        out += "message does not fit its box; ";
     if ((int)driver_message_box->align() != state.align)
         out += "alignment is " + std::to_string((int)driver_message_box->align()) + "; ";
     compare(out, "Back active", state.back, driver_back_button->active());
@@ -536,10 +550,9 @@ TEST(driver_page, linux_says_whether_the_user_may_open_the_serial_ports)
     ASSERT_EQ(0, chmod(w.root.path().c_str(), 0755));
     setenv("VANTORIX_SERIAL_DEVICES", (w.root.path() + "dev").c_str(), 1);
     static const char in_linux[] = "Linux includes the USB Serial driver: nothing needs to be installed.\n\n";
-    const std::string may_not = std::string(in_linux) + "To open the boards' serial ports, this user must be a "
-                                "member of the group \"" + std::to_string(port_group) + "\".  Run this command, "
-                                "then log out and in again:\n\n    sudo usermod -a -G " + std::to_string(port_group) +
-                                " nobody\n\nClick \"Next\" to go on.";
+    const std::string may_not = std::string(in_linux) + "To open the boards' serial ports, this user must be in "
+                                "the group \"" + std::to_string(port_group) + "\".  Run this command, then log in "
+                                "again:\n\n    sudo usermod -a -G " + std::to_string(port_group) + " nobody";
     const std::string may = std::string(in_linux) + "This user may open the boards' serial ports.  Just click \"Next\".";
     struct Case {
         const char *name;

@@ -11,10 +11,14 @@
 #include <FL/filename.H>
 #include <FL/fl_draw.H>
 #include <FL/Fl_Box.H>
+#include <grp.h>
 #include <limits.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -439,4 +443,45 @@ TEST_F(folder_page_test, the_status_line_says_why_next_is_inactive)
     }
     if (mounted)
         umount2(readonly.c_str(), MNT_DETACH);
+}
+
+// For a user who may not write into a recognised folder, the way out: a folder of root's, as a
+// packaged Arduino is, needs a copy of one's own; another user's folder, its owner.
+TEST_F(folder_page_test, a_folder_the_user_may_not_write_says_whose_it_is)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give folders away and run the page as nobody";
+    struct passwd *nobody = getpwnam("nobody");
+    ASSERT_NE(nullptr, nobody);
+    make_arduino_copy("home/system/");
+    make_arduino_copy("home/someone/");
+    ASSERT_EQ(0, chown(in_world("home/someone/").c_str(), nobody->pw_uid + 1, nobody->pw_gid));
+    // Only the test's own folders are opened to nobody; the temporary directory above them is.
+    for (const char *level : {"", "home/"})
+        ASSERT_EQ(0, chmod(in_world(level).c_str(), 0755)) << level;
+    struct Case {
+        const char *folder, *status;
+    };
+    const Case cases[] = {
+        {"home/system/", "A system folder: make your own copy with scripts/copy-arduino and choose it."},
+        {"home/someone/", "This user may not write here: run the installer as the folder's owner."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        fflush(NULL);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgroups(0, NULL) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+                _exit(3);
+            show_folder(in_world(c.folder));
+            if (folder_next_button->active())
+                _exit(1);
+            _exit(strcmp(c.status, folder_status_label->label()) == 0 ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status)) << "1: Next active; 2: another status; 3: could not become nobody";
+    }
 }

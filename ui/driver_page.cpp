@@ -47,8 +47,8 @@ static const char in_linux_text[] = "Linux includes the USB Serial driver: nothi
 static const char may_open_ports_text[] = "This user may open the boards' serial ports.  Just click \"Next\".";
 // Followed by the group, the group again and the user.
 static const char may_not_open_ports_text[] =
-    "To open the boards' serial ports, this user must be a member of the group \"%s\".  Run this command, "
-    "then log out and in again:\n\n    sudo usermod -a -G %s %s\n\nClick \"Next\" to go on.";
+    "To open the boards' serial ports, this user must be in the group \"%s\".  Run this command, then log "
+    "in again:\n\n    sudo usermod -a -G %s %s";
 
 // Followed by the reason.
 static const char not_checked_text[] = "The USB Serial driver could not be checked:\n\n%s\n\n"
