@@ -207,6 +207,7 @@ TEST(install_run, a_refusal_writes_nothing_and_install_again_completes_once_its_
         EXPECT_EQ(copy_page, setup_wizard->value());
 
         install_button->do_callback();
+        EXPECT_EQ(12, copy_message_box->labelsize()) << "the file names at the size the advice may have taken";
         ASSERT_TRUE(run_until([] { return setup_wizard->value() == finished_page || shows_error(); }));
         EXPECT_EQ(finished_page, setup_wizard->value()) << copy_message_box->label();
         EXPECT_EQ("stand-in class bytes\n", archive_members(folder + "lib/pde.jar")["zorbel/Probe.class"]);

@@ -20,6 +20,9 @@ static const char ready_subtitle[] = "Click install to begin";
 static const char refused_subtitle[] = "Nothing was installed: see why below";
 static const char failed_subtitle[] = "The install stopped: see why below";
 
+// The message box's label size as the page is built.
+static const int message_size = 12;
+
 // arduino_dir as the engine spells it.
 static char install_dir[FOLDER_PATH_SIZE];
 
@@ -48,7 +51,7 @@ static void show_advice(const char *advice)
 {
     static char message[2 * 2048], shown[sizeof message + 64];
     literal_label(message, sizeof message, advice);
-    fit_label(copy_message_box, message, shown, sizeof shown, 12);
+    fit_label(copy_message_box, message, shown, sizeof shown, message_size);
     copy_message_box->redraw_label();
 }
 
@@ -65,6 +68,8 @@ void start_install(Fl_Widget *, void *)
         memcpy(install_dir, arduino_dir, sizeof install_dir);
     set_text(copy_status_label, "Files to be installed:");
     set_text(copy_subtitle_label, ready_subtitle);
+    // The file names of a new run at the box's own size, whatever the last advice took.
+    copy_message_box->labelsize(message_size);
     set_text(copy_message_box, "");
     // Nothing is written before begin_install succeeds: a refusal can be tried again.
     if (begin_install(install_dir) != 0) {

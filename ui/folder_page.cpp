@@ -11,10 +11,10 @@
 #include <FL/filename.H>
 #include <FL/fl_utf8.h>
 
+#include "payload/payload.h"
 #include "platform/arduino_locations.h"
 #include "platform/documents_folder.h"
 #include "platform/file_system.h"
-#include "payload/payload.h"
 #include "platform/path_encoding.h"
 #include "platform/rights_advice.h"
 #include "recognize/recognize.h"
