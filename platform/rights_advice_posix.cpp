@@ -17,6 +17,6 @@ const char *folder_rights_advice(const char *folder, int cause)
         return "This folder is on a read-only disk: choose a copy of Arduino you can write.";
     // A packaged Arduino, such as Debian's /usr/share/arduino, is the system's.
     if (stat(folder, &status) == 0 && status.st_uid == 0 && geteuid() != 0)
-        return "A system folder: make your own copy with scripts/copy-arduino and choose it.";
+        return "A system folder: make a copy of your own with scripts/copy-arduino.";
     return "This user may not write here: run the installer as the folder's owner.";
 }

@@ -121,7 +121,7 @@ static std::string differences(const page_state &state)
     if (state.with_reason ? !drawn_as_written(driver_message_box, expected.c_str()) || error_text[0] == '\0'
                           : expected != shown)
         out += "message is \"" + std::string(shown) + "\"; ";
-    // The waiting text, as the window is built, runs a line past its box.
+    // The waiting text, as the window is built, measures a pixel taller than its box.
     if (state.message != NULL && !shown_whole(driver_message_box))
         out += "message does not fit its box; ";
     if ((int)driver_message_box->align() != state.align)

@@ -405,6 +405,13 @@ TEST_F(folder_page_test, paths_are_cut_at_259_characters)
     EXPECT_EQ(start.substr(0, 259), arduino_dir);
 }
 
+// The status as FLTK draws a label aligned left, 3 pixels kept free on each side, is whole.
+static bool fits_its_line(const char *status)
+{
+    fl_font(folder_status_label->labelfont(), folder_status_label->labelsize());
+    return fl_width(status) <= folder_status_label->w() - 6;
+}
+
 // The line under the list says why Next is inactive, whole on that line, and nothing while it
 // is active; a read-only disk is a tmpfs of the test's own, which only root may mount.
 TEST_F(folder_page_test, the_status_line_says_why_next_is_inactive)
@@ -438,8 +445,7 @@ TEST_F(folder_page_test, the_status_line_says_why_next_is_inactive)
         show_folder(in_world(c.folder));
         EXPECT_EQ(c.next_active, folder_next_button->active() != 0);
         EXPECT_STREQ(c.status, folder_status_label->label());
-        fl_font(folder_status_label->labelfont(), folder_status_label->labelsize());
-        EXPECT_LE(fl_width(c.status), folder_status_label->w() - 6) << "one line, whole";
+        EXPECT_TRUE(fits_its_line(c.status));
     }
     if (mounted)
         umount2(readonly.c_str(), MNT_DETACH);
@@ -463,7 +469,7 @@ TEST_F(folder_page_test, a_folder_the_user_may_not_write_says_whose_it_is)
         const char *folder, *status;
     };
     const Case cases[] = {
-        {"home/system/", "A system folder: make your own copy with scripts/copy-arduino and choose it."},
+        {"home/system/", "A system folder: make a copy of your own with scripts/copy-arduino."},
         {"home/someone/", "This user may not write here: run the installer as the folder's owner."},
     };
     for (const Case &c : cases) {
@@ -477,11 +483,13 @@ TEST_F(folder_page_test, a_folder_the_user_may_not_write_says_whose_it_is)
             show_folder(in_world(c.folder));
             if (folder_next_button->active())
                 _exit(1);
+            if (!fits_its_line(c.status))
+                _exit(4);
             _exit(strcmp(c.status, folder_status_label->label()) == 0 ? 0 : 2);
         }
         int status = 0;
         ASSERT_EQ(child, waitpid(child, &status, 0));
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(0, WEXITSTATUS(status)) << "1: Next active; 2: another status; 3: could not become nobody";
+        EXPECT_EQ(0, WEXITSTATUS(status)) << "1: Next active; 2: another status; 3: could not become nobody; 4: wider than its line";
     }
 }
