@@ -8,6 +8,7 @@
 #include "install/install.h"
 #include "install/program_hooks.h"
 #include "payload/payload.h"
+#include "platform/is_admin.h"
 #include "platform/setup_api.h"
 #include "platform/windows_version.h"
 
@@ -75,6 +76,8 @@ static const char *outcome_name(driver_outcome outcome)
         return "Windows includes the driver";
     case DRIVER_NEEDS_64_BIT:
         return "run the 64-bit installer";
+    case DRIVER_NEEDS_SIGNED:
+        return "needs a driver signed by the vendor";
     case DRIVER_NOT_CHECKED:
         return "could not be checked";
     case DRIVER_INSTALLED:
@@ -107,7 +110,7 @@ static int driver_status()
     driver_outcome outcome = check_driver();
     // Where the page checks nothing, the INFs are still worth knowing about.
     int staged = stage_after(outcome);
-    if (staged == 0 && (outcome == DRIVER_IN_WINDOWS || outcome == DRIVER_NEEDS_64_BIT))
+    if (staged == 0 && (outcome == DRIVER_IN_WINDOWS || outcome == DRIVER_NEEDS_64_BIT || outcome == DRIVER_NEEDS_SIGNED))
         count_missing_infs();
     for (int i = 0; staged == 0 && i < staged_inf_count; i++) {
         printf("%s: %s\n", staged_inf_path[i], staged_inf_installed[i] ? "installed" : "not installed");
@@ -142,6 +145,11 @@ static int driver_install()
     }
     if (outcome == DRIVER_NEEDS_64_BIT) {
         fprintf(stderr, "this 32-bit program cannot update devices on 64-bit Windows: run the 64-bit vantorix_cli\n");
+        return 1;
+    }
+    if (outcome == DRIVER_NEEDS_SIGNED) {
+        fprintf(stderr, "nothing installed: Windows 8 and 8.1 install only a driver signed by its vendor, and the "
+                        "payload's INF has no catalog\n");
         return 1;
     }
     int staged = stage_after(outcome);

@@ -58,6 +58,9 @@ int stage_driver_infs()
     if (!temp_dir_text(temp_dir))
         return 0;
     for (int i = 0; i < PAYLOAD_COUNT && staged_inf_count < MAX_STAGED_INFS; i++) {
+        // The system reads a signed INF's catalog from the INF's own folder.
+        if (has_suffix(payload_name[i], ".cat"))
+            write_entry(temp_dir, "", payload_name[i], i);
         if (!has_suffix(payload_name[i], ".inf"))
             continue;
         // A run killed while it staged left its temporary file under some tag; only our own

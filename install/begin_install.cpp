@@ -38,6 +38,7 @@ int lock_record_folder(const char *arduino_dir)
         return 1;
     int handle = lock_file(lock);
     if (handle == LOCK_HELD) {
+        refusal_kind = REFUSED_BY_ANOTHER_RUN;
         set_error("Another install is changing this Arduino folder. Wait until it has finished, then try again.");
         return -1;
     }

@@ -15,6 +15,9 @@
 // The room a run may need beyond what it counts: directories, the record, a file system's blocks.
 static const unsigned long long room_margin = 1 << 20;
 
+int refusal_kind;
+unsigned long long refusal_missing_kb;
+
 struct writing_check {
     const char *arduino_dir;
     std::set<std::string> checked, recorded;
@@ -32,12 +35,14 @@ static int check_replaceable(writing_check &check, const std::string &path, long
 {
     std::string whole = check.arduino_dir + path;
     if (writable_now(whole.c_str()) != 0 || directory_writable((check.arduino_dir + directory_of(path)).c_str()) != 0) {
-        if (errno == EBUSY)
+        if (errno == EBUSY) {
+            refusal_kind = REFUSED_HELD_FILE;
             set_error("The file \"%s\" is open in another program. Close the Arduino software and every program "
                       "that may use the file, then try again.",
                       path.c_str());
-        else
+        } else {
             set_system_error(errno, "The file \"%s\" cannot be changed.", path.c_str());
+        }
         return -1;
     }
     if (check.recorded.count(path) == 0)
@@ -107,6 +112,7 @@ static int check_jar(writing_check &check, const std::string &jar, size_t size)
 
 int check_before_writing(const char *arduino_dir)
 {
+    refusal_kind = REFUSED_OTHER;
     writing_check check;
     check.arduino_dir = arduino_dir;
     // A record that cannot be read is the run's to report, once it takes its tag.
@@ -140,6 +146,8 @@ int check_before_writing(const char *arduino_dir)
     unsigned long long free_bytes;
     unsigned long long needed = check.room + check.room / 20 + room_margin;
     if (free_space(arduino_dir, &free_bytes) == 0 && free_bytes < needed) {
+        refusal_kind = REFUSED_NO_ROOM;
+        refusal_missing_kb = (needed - free_bytes + 1023) / 1024;
         set_error("Not enough room on the disk: the install needs %llu kB, %llu kB are free.", needed / 1024,
                   free_bytes / 1024);
         return -1;

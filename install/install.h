@@ -141,6 +141,12 @@ int begin_install(const char *arduino_dir);
 int check_before_writing(const char *arduino_dir);
 void end_install(const char *arduino_dir);
 
+// What stood in the way when begin_install refused, for the advice: the kinds whose remedy
+// differs from a write the system refuses, and for no room the kilobytes missing.
+enum { REFUSED_OTHER, REFUSED_NO_ROOM, REFUSED_BY_ANOTHER_RUN, REFUSED_HELD_FILE };
+extern int refusal_kind;
+extern unsigned long long refusal_missing_kb;
+
 // The add-on's own folder in the Arduino folder, "vantorix-record/": the lock of a running
 // install, and the record of what runs changed.
 extern const char record_folder[];
@@ -205,14 +211,9 @@ int verify_install(const char *arduino_dir, std::vector<std::string> &difference
 // location file has none.
 const char *required_location(const char *key);
 
-// The copy page's install run: Install starts a chain of one-shot timeouts, one entry per tick.
-class Fl_Widget;
-extern int install_pos;  // the entry the next step installs; the number of entries done
-void start_install(Fl_Widget *, void *);
-void install_step(void *);
-void show_install_error(void *);
-void finish_install(void *);
-
 // The message in error_text with the advice for this user and this kind of file, in a static
 // buffer.
 const char *error_advice_text();
+// After begin_install refused, when nothing was written: the message, the system's reason on a
+// line of its own, the advice for the refusal_kind, and how to try again; in a static buffer.
+const char *refusal_advice_text();
