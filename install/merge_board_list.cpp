@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include "install/install.h"
+#include "install/placement.h"
+#include "install/safe_write.h"
 #include "payload/payload.h"
 
 // The length of the line at text, its ending included: CR LF, else LF, else CR, else none.
@@ -45,8 +47,7 @@ static int read_board_list(const char *path, const char *subdir, unsigned char *
 {
     FILE *file = fopen(path, "rb");
     if (file == NULL) {
-        set_error("Unable to read \"%sboards.txt\".", subdir);
-        return -1;
+        return report_unreadable(0, subdir, "boards.txt");
     }
     size_t count = fread(old, 1, size, file);
     fclose(file);
@@ -101,8 +102,7 @@ int merge_board_list(const char *arduino_dir, int index)
     // Only a regular file's size is the length of its text; opening a FIFO would wait for a
     // writer for good.
     if (!S_ISREG(status.st_mode)) {
-        set_error("Unable to read \"%sboards.txt\".", subdir);
-        return -1;
+        return report_unreadable(0, subdir, "boards.txt");
     }
 
     size_t old_size = (size_t)status.st_size, entry_size = payload_size[index];

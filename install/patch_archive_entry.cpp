@@ -3,6 +3,8 @@
 #include <zip.h>
 
 #include "install/install.h"
+#include "install/placement.h"
+#include "install/safe_write.h"
 #include "payload/payload.h"
 
 // Whether another member than the one at found has the same name. Replacing one of two leaves

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include "install/install.h"
+#include "install/install_record.h"
+#include "install/safe_write.h"
 #include "recognize/recognize.h"
 
 int read_whole_file(const char *path, std::string &bytes)

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "install/install.h"
+#include "install/safe_write.h"
 #include "platform/file_system.h"
 
 int replace_file_contents(const char *path, const void *bytes, size_t size)

@@ -24,8 +24,12 @@
 #include <unistd.h>
 
 #include "install/install.h"
+#include "install/install_record.h"
+#include "install/placement.h"
+#include "install/safe_write.h"
 #include "payload/payload.h"
 #include "recognize/recognize.h"
+#include "tests/support/engine_expectations.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/killed_run.h"
 #include "tests/support/temp_folder.h"
@@ -306,7 +310,7 @@ TEST_F(interrupted_install, a_disk_that_fills_up_stops_the_run_with_every_file_o
     fresh_copy(arduino);
     std::vector<int> aims;
     for (int i = 0, written = 0; i < PAYLOAD_COUNT; i++) {
-        ASSERT_EQ(0, install_entry(arduino.c_str(), i)) << error_text;
+        ASSERT_EQ(0, install_alone(arduino.c_str(), i)) << error_text;
         const char *name = payload_name[i];
         if (entry_outcome == ENTRY_WRITTEN &&
             (written++ % 32 == 0 || has_suffix(name, ".class") || has_suffix(name, "/boards.txt")))
@@ -325,7 +329,7 @@ TEST_F(interrupted_install, a_disk_that_fills_up_stops_the_run_with_every_file_o
                 room = whole_pages_in((is_class ? fs::file_size(arduino + jar) : payload_size[i]) / 2);
                 ASSERT_EQ(0, disk.resize(disk.used() + room)) << strerror(errno);
             }
-            if (install_entry(arduino.c_str(), i) != 0)
+            if (install_alone(arduino.c_str(), i) != 0)
                 failed = i;
         }
         SCOPED_TRACE(testing::Message() << "room for " << room << " bytes before entry " << aim << " " << name);
@@ -511,11 +515,11 @@ TEST_F(interrupted_install, a_jar_replaced_by_a_directory_fails_the_next_class_a
         SCOPED_TRACE(testing::Message() << "before " << payload_name[classes[c]]);
         std::string arduino = fresh_copy(scratch.path() + "arduino/"), saved = scratch.path() + "saved.jar";
         for (int i = 0; i < classes[c]; i++)
-            ASSERT_EQ(0, install_entry(arduino.c_str(), i)) << error_text;
+            ASSERT_EQ(0, install_alone(arduino.c_str(), i)) << error_text;
         fs::rename(arduino + jar, saved);
         fs::create_directory(arduino + jar);
         file_tree stopped = folder_state(arduino);
-        EXPECT_EQ(-1, install_entry(arduino.c_str(), classes[c]));
+        EXPECT_EQ(-1, install_alone(arduino.c_str(), classes[c]));
         EXPECT_EQ("Unable to open file \"" + jar + "\".", std::string(error_text));
         EXPECT_EQ(std::vector<std::string>(), differences(stopped, folder_state(arduino)));
 

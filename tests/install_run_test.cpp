@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "install/install.h"
+#include "install/install_record.h"
 #include "payload/payload.h"
 #include "tests/support/arduino_fixture.h"
 #include "tests/support/drawn_label.h"

@@ -17,6 +17,8 @@
 #endif
 
 #include "install/install.h"
+#include "install/placement.h"
+#include "install/safe_write.h"
 #include "payload/payload.h"
 #include "recognize/recognize.h"
 #include "tests/support/arduino_fixture.h"
@@ -287,7 +289,7 @@ TEST(install_entry, names_what_is_missing_when_an_entry_has_no_place)
         ASSERT_STREQ(c.release, version_prefix);
         file_tree before = read_tree(folder.path());
         strcpy(error_text, earlier_message);
-        EXPECT_EQ(-1, install_entry(folder.path().c_str(), entry(c.entry)));
+        EXPECT_EQ(-1, install_alone(folder.path().c_str(), entry(c.entry)));
         EXPECT_EQ(c.message, new_message());
         EXPECT_EQ(c.program, wrote_program_file);
         EXPECT_EQ(ENTRY_SKIPPED, entry_outcome);
@@ -495,7 +497,7 @@ TEST(faults, a_read_only_disk_fails_each_write_and_changes_nothing)
         {"the board list", merge_boards, "Unable to write \"hardware/zorbel/boards.txt\"."},
         add_class,
         {"a core file's deletion marker",
-         [](const std::string &arduino) { return install_entry(arduino.c_str(), entry("cores/zorbel/old.h")); },
+         [](const std::string &arduino) { return install_alone(arduino.c_str(), entry("cores/zorbel/old.h")); },
          "Unable to delete \"hardware/zorbel/cores/zorbel/old.h\"."},
     };
     expect_faults(arduino, cases);

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "install/install.h"
+#include "install/install_record.h"
+#include "install/placement.h"
 #include "payload/payload.h"
 #include "recognize/recognize.h"
 #include "tests/support/arduino_fixture.h"
@@ -194,12 +196,12 @@ TEST_F(undo, uninstall_without_a_record_refuses_and_keeps_a_changed_example)
     // A created file the user changed afterwards stays, named; its directories stay with it.
     std::string edited;
     ASSERT_EQ(1, detect_version(arduino.c_str()));
-    for (int i = 0; i < PAYLOAD_COUNT && edited.empty(); i++) {
-        entry_plan plan;
-        ASSERT_EQ(0, plan_entry(i, &plan)) << error_text;
-        std::string path = std::string(plan.subdir) + plan.relative;
-        if (plan.action == PLAN_WRITE && (has_suffix(plan.relative, ".ino") || has_suffix(plan.relative, ".pde")) &&
-            before.count(path.substr(0, path.rfind('/'))) == 0)
+    std::vector<placement> plan;
+    ASSERT_EQ(0, plan_install(CHOSEN_LIBRARIES, plan)) << error_text;
+    for (const placement &place : plan) {
+        const std::string &path = place.path;
+        if (place.action == PLACE_WRITE && (has_suffix(path.c_str(), ".ino") || has_suffix(path.c_str(), ".pde")) &&
+            before.count(path.substr(0, path.rfind('/'))) == 0 && edited.empty())
             edited = path;
     }
     ASSERT_NE("", edited);
@@ -229,19 +231,20 @@ TEST_F(undo, verify_names_each_broken_file_and_passes_after_a_second_install)
 
     ASSERT_EQ(1, detect_version(arduino.c_str()));
     std::string program, core_file, jar, member, changed_member, board_list;
-    for (int i = 0; i < PAYLOAD_COUNT; i++) {
-        entry_plan plan;
-        ASSERT_EQ(0, plan_entry(i, &plan, EVERY_LIBRARY)) << error_text;
-        std::string path = std::string(plan.subdir) + plan.relative;
-        if (plan.action == PLAN_WRITE && plan.program && program.empty())
+    std::vector<placement> plan;
+    ASSERT_EQ(0, plan_install(EVERY_LIBRARY, plan)) << error_text;
+    for (const placement &place : plan) {
+        const std::string &path = place.path;
+        if (place.action == PLACE_WRITE && place.program && program.empty())
             program = path;
-        else if (plan.action == PLAN_WRITE && skip_prefix(payload_name[i], "cores/") != NULL && core_file.empty())
+        else if (place.action == PLACE_WRITE && skip_prefix(payload_name[place.entry], "cores/") != NULL &&
+                 core_file.empty())
             core_file = path;
-        else if (plan.action == PLAN_PATCH_JAR && member.empty())
-            jar = plan.subdir, member = plan.relative;
-        else if (plan.action == PLAN_PATCH_JAR && changed_member.empty())
-            changed_member = plan.relative;
-        else if (plan.action == PLAN_MERGE_BOARD_LIST)
+        else if (place.action == PLACE_PATCH_JAR && member.empty())
+            jar = path, member = place.member;
+        else if (place.action == PLACE_PATCH_JAR && changed_member.empty())
+            changed_member = place.member;
+        else if (place.action == PLACE_MERGE_BOARD_LIST)
             board_list = path;
     }
     ASSERT_FALSE(program.empty() || core_file.empty() || member.empty() || changed_member.empty() ||
@@ -361,12 +364,11 @@ TEST_F(undo, a_fifo_in_a_created_file_s_place_holds_nothing)
     ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
     ASSERT_EQ(1, detect_version(arduino.c_str()));
     std::string created;
-    for (int i = 0; i < PAYLOAD_COUNT && created.empty(); i++) {
-        entry_plan plan;
-        ASSERT_EQ(0, plan_entry(i, &plan, EVERY_LIBRARY)) << error_text;
-        if (plan.action == PLAN_WRITE && skip_prefix(payload_name[i], "examples/") != NULL)
-            created = std::string(plan.subdir) + plan.relative;
-    }
+    std::vector<placement> plan;
+    ASSERT_EQ(0, plan_install(EVERY_LIBRARY, plan)) << error_text;
+    for (const placement &place : plan)
+        if (place.action == PLACE_WRITE && skip_prefix(payload_name[place.entry], "examples/") != NULL && created.empty())
+            created = place.path;
     ASSERT_FALSE(created.empty());
     fs::remove(arduino + created);
     ASSERT_EQ(0, mkfifo((arduino + created).c_str(), 0644));

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "install/install.h"
+#include "install/placement.h"
+#include "install/safe_write.h"
 #include "recognize/recognize.h"
 #include "tests/fuzz/fuzz_payload.h"
 
