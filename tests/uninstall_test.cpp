@@ -311,9 +311,9 @@ TEST_F(undo, the_check_before_the_first_write_refuses_and_writes_nothing)
     }
 }
 
-// Anyone who may write into the Arduino folder may write the record. A line whose path or tag
-// would lead out of the folder, or give a restored file a set-id bit, makes the record unreadable:
-// the uninstall refuses, and nothing in the folder or outside it changes.
+// Anyone who may write into the Arduino folder may write the record. A line whose path would lead
+// out of the folder makes the record unreadable: the uninstall refuses, and nothing in the folder
+// or outside it changes.
 TEST_F(undo, uninstall_refuses_a_record_that_leads_out_of_the_folder)
 {
     std::string arduino = folders().at("0022"), outside = scratch.path() + "outside/";
@@ -322,22 +322,12 @@ TEST_F(undo, uninstall_refuses_a_record_that_leads_out_of_the_folder)
     std::string record = arduino + record_folder + "record.txt", sound = read_file(record);
     // The copies the planted lines would restore from, where those lines name them.
     make_tree(arduino + record_folder, {"originals/x/../../../outside/victim=planted\n", "outside/victim=planted\n"});
+    // Every other defect the reader refuses is in its own table (record_reader_test).
     const char *const planted[] = {
         "original 644 ../outside/victim",
         "original 644 lib/../../outside/victim",
-        "original 644 /etc/hostname",
-        "original 644 C:/Windows/win.ini",
-        "original 644 lib\\..\\..\\outside\\victim",
-        "restored 644 ./lib/keywords.txt",
-        "original 4755 lib//keywords.txt",
-        "original rw lib/keywords.txt",
         "file 25 1234 ../outside/victim",
-        "file 25 lib/keywords.txt",
         "directory ../outside/",
-        "directory lib",
-        "copying ../outside/victim",
-        "tag /../../outside/victim",
-        "tag .ab",
     };
     auto folder_before = snapshot(arduino), outside_before = snapshot(outside);
     for (const char *line : planted) {
