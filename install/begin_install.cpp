@@ -17,10 +17,8 @@ static int lock_handle = -1;
 // install of any libraries writes through one; the record's own go with remove_tagged_files.
 static void remove_leftovers(const char *arduino_dir, const std::vector<std::string> &tags)
 {
-    std::vector<placement> plan;
-    plan_install(EVERY_LIBRARY, plan);
-    for (const placement &place : plan) {
-        if (place.action == PLACE_SKIP || place.action == PLACE_DELETE)
+    for (const placement &place : plan_install(EVERY_LIBRARY)) {
+        if (place.action == PLACE_SKIP || place.action == PLACE_DELETE || place.action == PLACE_FAILED)
             continue;
         for (const std::string &tag : tags) {
             std::string path = arduino_dir + place.path + tag;
@@ -82,12 +80,20 @@ static int take_new_tag(const char *arduino_dir)
 
 int begin_install(const char *arduino_dir)
 {
-    if (plan_run() != 0 || check_before_writing(arduino_dir, planned_run()) != 0)
+    const std::vector<placement> &plan = plan_run();
+    if (check_before_writing(arduino_dir, plan) != 0) {
+        forget_run_plan();
         return -1;
+    }
+    // A folder that refuses the record is written all the same: its first write says why.
     int locked = lock_record_folder(arduino_dir);
-    if (locked != 0)
-        return locked < 0 ? -1 : 0;
-    if (take_new_tag(arduino_dir) != 0 || record_changes(arduino_dir, planned_run()) != 0) {
+    if (locked > 0)
+        return 0;
+    if (locked < 0) {
+        forget_run_plan();
+        return -1;
+    }
+    if (take_new_tag(arduino_dir) != 0 || record_changes(arduino_dir, plan) != 0) {
         end_install(arduino_dir);
         return -1;
     }

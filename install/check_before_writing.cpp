@@ -135,6 +135,8 @@ int check_before_writing(const char *arduino_dir, const std::vector<placement> &
             checked = check_jar(check, place.path, size);
         else if (place.action == PLACE_DELETE && stat((arduino_dir + place.path).c_str(), &status) == 0)
             checked = check_replaceable(check, place.path, status.st_size);
+        else if (place.action == PLACE_FAILED)
+            checked = report_unplaced(place);
         if (checked != 0) {
             // The advice for the kind of file the run would have failed on.
             wrote_program_file = place.program;

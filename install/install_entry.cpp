@@ -235,15 +235,26 @@ int place_entry(int index, int libraries, placement &place)
     return 0;
 }
 
-int plan_install(int libraries, std::vector<placement> &plan)
+std::vector<placement> plan_install(int libraries)
 {
-    plan.clear();
-    for (int i = 0; i < PAYLOAD_COUNT; i++) {
-        plan.emplace_back();
-        if (place_entry(i, libraries, plan.back()) != 0)
-            return -1;
-    }
-    return 0;
+    // A failure is the message of whoever meets it, not of the planning.
+    std::string message = error_text;
+    int cause = error_cause;
+    std::vector<placement> plan(PAYLOAD_COUNT);
+    for (int i = 0; i < PAYLOAD_COUNT; i++)
+        if (place_entry(i, libraries, plan[i]) != 0) {
+            plan[i].action = PLACE_FAILED;
+            plan[i].failure = error_text;
+        }
+    snprintf(error_text, sizeof error_text, "%s", message.c_str());
+    error_cause = cause;
+    return plan;
+}
+
+int report_unplaced(const placement &place)
+{
+    set_error("%s", place.failure.c_str());
+    return -1;
 }
 
 static int written(int result)
@@ -283,6 +294,8 @@ int install_placement(const char *arduino_dir, const placement &place)
         return written(patch_archive_entry(arduino_dir, place.entry, place.member.c_str()));
     case PLACE_DELETE:
         return delete_core_file(arduino_dir, place.path);
+    case PLACE_FAILED:
+        return report_unplaced(place);
     default:
         return 0;
     }
@@ -291,18 +304,9 @@ int install_placement(const char *arduino_dir, const placement &place)
 // The run's plan, made by begin_install for the chosen libraries.
 static std::vector<placement> run_plan;
 
-int plan_run()
+const std::vector<placement> &plan_run()
 {
-    if (plan_install(CHOSEN_LIBRARIES, run_plan) == 0)
-        return 0;
-    // The advice for the kind of file the run would have failed on.
-    wrote_program_file = run_plan.back().program;
-    run_plan.clear();
-    return -1;
-}
-
-const std::vector<placement> &planned_run()
-{
+    run_plan = plan_install(CHOSEN_LIBRARIES);
     return run_plan;
 }
 

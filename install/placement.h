@@ -7,14 +7,15 @@
 #include "platform/path_size.h"
 
 // What a placement does with its entry: nothing, write it, merge it into the board list, patch it
-// into the editor's jar as a class, or delete the file it names.
-enum { PLACE_SKIP, PLACE_WRITE, PLACE_MERGE_BOARD_LIST, PLACE_PATCH_JAR, PLACE_DELETE };
+// into the editor's jar as a class, or delete the file it names; or fail, the entry having no place.
+enum { PLACE_SKIP, PLACE_WRITE, PLACE_MERGE_BOARD_LIST, PLACE_PATCH_JAR, PLACE_DELETE, PLACE_FAILED };
 struct placement {
     int entry;
     int action;
-    std::string path;    // below the Arduino folder: the file written, merged or deleted; the jar for a class
-    std::string member;  // the class's name inside the jar
-    bool program;        // one of the add-on's programs or a class for the jar
+    std::string path;     // below the Arduino folder: the file written, merged or deleted; the jar for a class
+    std::string member;   // the class's name inside the jar
+    bool program;         // one of the add-on's programs or a class for the jar
+    std::string failure;  // why a failed entry has no place, the message that names it
 };
 
 // Optional libraries count as chosen when library_selected says so, or every one of them.
@@ -22,19 +23,18 @@ enum { CHOSEN_LIBRARIES, EVERY_LIBRARY };
 
 // The placement of payload entry index for the recognised release: the first rule its name
 // passes decides. Returns 0, or -1 with a message when the release's locations lack what the rule
-// needs (place.program is then already known).
+// needs (place.program is then already known, and place.action a skip).
 int place_entry(int index, int libraries, placement &place);
 
-// The placements of the whole payload, one per entry in payload order. Returns 0, or -1 with the
-// message of the first entry that cannot be placed; plan then ends with that entry's placement,
-// which skips it.
-int plan_install(int libraries, std::vector<placement> &plan);
+// The placements of the whole payload, one per entry in payload order; an entry that cannot be
+// placed has a failed one, which fails whoever meets it with its message. Sets no message.
+std::vector<placement> plan_install(int libraries);
+// Sets the failed placement's message; returns -1.
+int report_unplaced(const placement &place);
 
-// The run's plan: plan_run makes it for the chosen libraries (0, or -1 with a message and
-// wrote_program_file for the entry that cannot be placed), install_entry follows it, end_install
-// forgets it.
-int plan_run();
-const std::vector<placement> &planned_run();
+// The run's plan: plan_run makes it for the chosen libraries, install_entry follows it,
+// end_install forgets it.
+const std::vector<placement> &plan_run();
 void forget_run_plan();
 
 // Does what place says in arduino_dir (ending in "/") and sets wrote_program_file and

@@ -54,10 +54,7 @@ static bool board_list_holds(const std::string &list, int index)
 
 int verify_install(const char *arduino_dir, std::vector<std::string> &differences)
 {
-    std::vector<placement> plan;
-    if (plan_install(CHOSEN_LIBRARIES, plan) != 0)
-        return -1;
-    for (const placement &place : plan) {
+    for (const placement &place : plan_install(CHOSEN_LIBRARIES)) {
         std::string bytes;
         bool present = (place.action == PLACE_WRITE || place.action == PLACE_MERGE_BOARD_LIST || place.action == PLACE_DELETE) &&
                        read_whole_file((arduino_dir + place.path).c_str(), bytes) == 0;
@@ -86,6 +83,8 @@ int verify_install(const char *arduino_dir, std::vector<std::string> &difference
             if (present)
                 differences.push_back("not deleted: " + place.path);
             break;
+        case PLACE_FAILED:
+            return report_unplaced(place);
         }
     }
     return 0;

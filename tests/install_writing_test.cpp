@@ -297,6 +297,51 @@ TEST(install_entry, names_what_is_missing_when_an_entry_has_no_place)
     }
 }
 
+// The check before the first write meets the placements in payload order, as the run would:
+// the first that fails gives the message, and nothing is written.
+TEST(begin_install, refuses_with_the_first_placement_in_payload_order_that_fails)
+{
+    struct Case {
+        const char *what;
+        bool immutable_examples;  // a folder whose level below cannot be made, after "cores/binary.h"
+        bool folder_gone;         // removed after its recognition
+        const char *message;
+    };
+    // The first placement writes below "hardware/"; "cores/binary.h" lies in no core's directory.
+    const Case cases[] = {
+        {"the folder gone since its recognition", false, true, "Directory \"@\" does not exist!"},
+#ifdef __linux__
+        {"an entry with no place before a directory that cannot be made", true, false,
+         "The core file \"cores/binary.h\" lies in no core's directory below \"cores/\"."},
+#endif
+    };
+    chosen_libraries = {};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_folder scratch;
+        std::string arduino = scratch.path() + "arduino/";
+        ASSERT_NO_FATAL_FAILURE(recognise_0022(arduino));
+        if (c.immutable_examples) {
+            make_tree(arduino, {"examples/"});
+            if (system(("chattr +i '" + arduino + "examples' 2>/dev/null").c_str()) != 0)
+                GTEST_SKIP() << "needs root and a file system that makes a directory immutable";
+        }
+        if (c.folder_gone)
+            std::filesystem::remove_all(arduino);
+        file_tree before = read_tree(scratch.path());
+        strcpy(error_text, earlier_message);
+        int result = begin_install(arduino.c_str());
+        std::string message = error_text;
+        end_install(arduino.c_str());
+        if (c.immutable_examples) {
+            EXPECT_EQ(0, system(("chattr -i '" + arduino + "examples'").c_str()));
+        }
+        EXPECT_EQ(-1, result);
+        EXPECT_EQ(at(c.message, arduino), message);
+        EXPECT_EQ(before, read_tree(scratch.path()));
+    }
+}
+
 #ifdef __linux__
 // The failures of real disks, and what each leaves: the old file byte for byte, no temporary file.
 struct fault_case {

@@ -196,9 +196,8 @@ TEST_F(undo, uninstall_without_a_record_refuses_and_keeps_a_changed_example)
     // A created file the user changed afterwards stays, named; its directories stay with it.
     std::string edited;
     ASSERT_EQ(1, detect_version(arduino.c_str()));
-    std::vector<placement> plan;
-    ASSERT_EQ(0, plan_install(CHOSEN_LIBRARIES, plan)) << error_text;
-    for (const placement &place : plan) {
+    for (const placement &place : plan_install(CHOSEN_LIBRARIES)) {
+        ASSERT_NE(PLACE_FAILED, place.action) << place.failure;
         const std::string &path = place.path;
         if (place.action == PLACE_WRITE && (has_suffix(path.c_str(), ".ino") || has_suffix(path.c_str(), ".pde")) &&
             before.count(path.substr(0, path.rfind('/'))) == 0 && edited.empty())
@@ -231,9 +230,8 @@ TEST_F(undo, verify_names_each_broken_file_and_passes_after_a_second_install)
 
     ASSERT_EQ(1, detect_version(arduino.c_str()));
     std::string program, core_file, jar, member, changed_member, board_list;
-    std::vector<placement> plan;
-    ASSERT_EQ(0, plan_install(EVERY_LIBRARY, plan)) << error_text;
-    for (const placement &place : plan) {
+    for (const placement &place : plan_install(EVERY_LIBRARY)) {
+        ASSERT_NE(PLACE_FAILED, place.action) << place.failure;
         const std::string &path = place.path;
         if (place.action == PLACE_WRITE && place.program && program.empty())
             program = path;
@@ -354,11 +352,11 @@ TEST_F(undo, a_fifo_in_a_created_file_s_place_holds_nothing)
     ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
     ASSERT_EQ(1, detect_version(arduino.c_str()));
     std::string created;
-    std::vector<placement> plan;
-    ASSERT_EQ(0, plan_install(EVERY_LIBRARY, plan)) << error_text;
-    for (const placement &place : plan)
+    for (const placement &place : plan_install(EVERY_LIBRARY)) {
+        ASSERT_NE(PLACE_FAILED, place.action) << place.failure;
         if (place.action == PLACE_WRITE && skip_prefix(payload_name[place.entry], "examples/") != NULL && created.empty())
             created = place.path;
+    }
     ASSERT_FALSE(created.empty());
     fs::remove(arduino + created);
     ASSERT_EQ(0, mkfifo((arduino + created).c_str(), 0644));
