@@ -63,9 +63,8 @@ static void print_if_bound(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD inde
     for (int i = 0; i < bound->copies->count; i++) {
         if (!multi_sz_contains(inf, bound->copies->name[i]))
             continue;
-        char instance_id[1024];
-        if (!SetupDiGetDeviceInstanceIdA(devices, device, instance_id, sizeof instance_id, NULL))
-            snprintf(instance_id, sizeof instance_id, "(device %u)", (unsigned)index);
+        char instance_id[DEVICE_ID_SIZE];
+        device_instance_id(devices, device, index, instance_id);
         fprintf(stderr, "%s is the driver of %s\n", bound->copies->name[i], instance_id);
         bound->count++;
     }

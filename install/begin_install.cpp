@@ -13,19 +13,15 @@
 
 static int lock_handle = -1;
 
-// Removes the temporary files that runs with these tags may have left beside every file an
-// install of any libraries writes through one; the record's own go with remove_tagged_files.
-static void remove_leftovers(const char *arduino_dir, const std::vector<std::string> &tags)
+// Every file that an install of any libraries writes through a temporary file; the record's own
+// temporary files go with remove_tagged_files.
+static std::vector<std::string> files_written_by_any_install()
 {
-    for (const placement &place : plan_install(EVERY_LIBRARY)) {
-        if (place.action == PLACE_SKIP || place.action == PLACE_DELETE || place.action == PLACE_FAILED)
-            continue;
-        for (const std::string &tag : tags) {
-            std::string path = arduino_dir + place.path + tag;
-            if (path.size() < TEMPORARY_PATH_SIZE)
-                remove_own_file(path.c_str());
-        }
-    }
+    std::vector<std::string> files;
+    for (const placement &place : plan_install(EVERY_LIBRARY))
+        if (place.action == PLACE_WRITE || place.action == PLACE_MERGE_BOARD_LIST || place.action == PLACE_PATCH_JAR)
+            files.push_back(place.path);
+    return files;
 }
 
 // A folder without a lock to take refuses the record, and the run's first write will say why.
@@ -73,7 +69,7 @@ static int take_new_tag(const char *arduino_dir)
         return -1;
     if (earlier.empty())
         return 0;
-    remove_leftovers(arduino_dir, earlier);
+    remove_leftovers(arduino_dir, files_written_by_any_install(), earlier);
     record.tags = {tag};
     return write_record(arduino_dir, record);
 }

@@ -57,6 +57,8 @@ extern int entry_outcome;
 // For an entry inside an optional library's directory ("libraries/" + name + "/" + rest, the name
 // 1 to 255 characters) copies the name into name and returns 1; else returns 0.
 int optional_library_of(const char *entry_name, char name[256]);
+// The payload's optional libraries, each once, in the order of their first entries.
+std::vector<std::string> optional_libraries();
 
 // Puts arduino_dir back as it was before the first install the record knows: the originals back,
 // the created files and then the created directories (when empty) removed, the record last. A

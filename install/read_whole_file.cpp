@@ -34,7 +34,7 @@ int read_whole_file(const char *path, std::string &bytes)
 std::string record_form(const void *bytes, size_t size)
 {
     char form[48];
-    uint32_t sum = cksum_final(cksum_add(0, (const unsigned char *)bytes, size), (uint32_t)size);
+    uint32_t sum = posix_cksum(bytes, size);
     snprintf(form, sizeof form, "%lu %lu", (unsigned long)size, (unsigned long)sum);
     return form;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <stddef.h>
 #include <string>
+#include <vector>
 
 #include "platform/path_size.h"
 
@@ -11,6 +12,10 @@
 enum { TEMPORARY_TAG_SIZE = 6 };
 extern char run_temporary_tag[TEMPORARY_TAG_SIZE];
 int new_temporary_tag(char tag[TEMPORARY_TAG_SIZE]);
+
+// Removes the temporary files that runs with these tags may have left beside each of files
+// (relative to folder): only plain files of the running user's with no other name.
+void remove_leftovers(const char *folder, const std::vector<std::string> &files, const std::vector<std::string> &tags);
 
 // path + its tag. The jar's path may take all of PATH_SIZE, as the editor's files do where
 // the system allows longer paths. Returns 0, or -1 when no tag could be had or the path is longer.

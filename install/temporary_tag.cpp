@@ -35,3 +35,13 @@ int temporary_path_of(char temporary[TEMPORARY_PATH_SIZE], const char *path)
     memcpy(temporary + length, tag, sizeof tag);
     return 0;
 }
+
+void remove_leftovers(const char *folder, const std::vector<std::string> &files, const std::vector<std::string> &tags)
+{
+    for (const std::string &tag : tags)
+        for (const std::string &file : files) {
+            std::string path = folder + file + tag;
+            if (path.size() < TEMPORARY_PATH_SIZE)
+                remove_own_file(path.c_str());
+        }
+}

@@ -77,9 +77,9 @@ static void add_levels(std::vector<std::string> &levels, const std::string &path
         levels.push_back(path.substr(0, slash + 1));
 }
 
-// What a killed run or uninstall left: the temporary files beside every file the record names
-// and beside their copies.
-static void remove_leftovers(const char *arduino_dir, const install_record &record)
+// What a killed run or uninstall may have left temporary files beside: every file the record
+// names, and their copies.
+static std::vector<std::string> files_of(const install_record &record)
 {
     std::vector<std::string> files;
     for (const recorded_file &file : record.files)
@@ -88,11 +88,9 @@ static void remove_leftovers(const char *arduino_dir, const install_record &reco
         files.push_back(original.path);
     files.insert(files.end(), record.copying.begin(), record.copying.end());
     files.push_back(std::string(record_folder) + record_file_name);
-    for (const std::string &tag : record.tags)
-        for (const std::string &path : files) {
-            remove_own_file((arduino_dir + path + tag).c_str());
-            remove_own_file((arduino_dir + original_copy(path) + tag).c_str());
-        }
+    for (size_t i = 0, named = files.size(); i < named; i++)
+        files.push_back(original_copy(files[i]));
+    return files;
 }
 
 // The record's first two steps, each repeated harmlessly after a kill: the originals back, then
@@ -158,7 +156,7 @@ static int undo_record(const char *arduino_dir, const char *record_file, std::ve
     if (write_record(arduino_dir, record) != 0)
         return -1;
     memcpy(run_temporary_tag, tag, sizeof tag);
-    remove_leftovers(arduino_dir, record);
+    remove_leftovers(arduino_dir, files_of(record), record.tags);
     if (restore(arduino_dir, record, kept) != 0 || mark_restored(arduino_dir, record) != 0)
         return -1;
     run_temporary_tag[0] = '\0';

@@ -27,6 +27,8 @@ bool has_version_prefix(const char *name);
 // then cksum_final with the total length gives the utility's first number.
 uint32_t cksum_add(uint32_t value, const unsigned char *bytes, size_t count);
 uint32_t cksum_final(uint32_t value, uint32_t length);
+// The POSIX cksum of size bytes at once.
+uint32_t posix_cksum(const void *bytes, size_t size);
 
 // Copies at most size - 1 characters of source and terminates, unless size is 0.
 // Returns the position of the terminator.
