@@ -156,7 +156,7 @@ static int driver_install()
         return 1;
     // An INF already in the store may be one that an interrupted install put there before it
     // updated the devices: its devices are updated again.
-    int installed_before[256];
+    int installed_before[MAX_STAGED_INFS];
     for (int i = 0; i < staged_inf_count; i++)
         installed_before[i] = staged_inf_installed[i];
     if (install_missing_infs() != 0) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/path_size.h"
 
 int make_directory(const char *path)
 {
@@ -41,7 +42,7 @@ static int on_opened(const char *path, int flags, int (*call)(int))
 int make_entry_durable(const char *path)
 {
     const char *slash = strrchr(path, '/');
-    char folder[4096];
+    char folder[SYSTEM_PATH_SIZE];
     size_t length = slash == NULL ? 0 : (size_t)(slash - path) + 1;
     if (length >= sizeof folder)
         return -1;
@@ -136,7 +137,7 @@ int free_space(const char *folder, unsigned long long *bytes)
 bool plain_directory(const char *path)
 {
     // A "/" at the end would have lstat follow a link.
-    char name[4096];
+    char name[SYSTEM_PATH_SIZE];
     size_t length = strlen(path);
     while (length > 1 && path[length - 1] == '/')
         length--;

@@ -36,6 +36,3 @@ char *copy_limited(char *destination, unsigned size, const char *source);
 
 // The value of a location key for the recognised release, in a static buffer; null when none.
 const char *location_value(const char *key);
-
-// The two strings joined, in a static 4096-byte buffer.
-const char *concat_static(const char *first, const char *second);
