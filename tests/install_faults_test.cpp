@@ -29,6 +29,7 @@
 #include "install/safe_write.h"
 #include "payload/payload.h"
 #include "recognize/recognize.h"
+#include "tests/support/cli_run.h"
 #include "tests/support/engine_expectations.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/killed_run.h"
@@ -125,45 +126,9 @@ static std::vector<std::string> neither_old_nor_new(const file_tree &before, con
     return wrong;
 }
 
-static std::vector<std::string> differences(const file_tree &expected, const file_tree &actual)
-{
-    return neither_old_nor_new(expected, expected, actual);
-}
-
 static bool unzip_test_passes(const std::string &jar)
 {
     return system(("unzip -tq '" + jar + "' >/dev/null 2>&1").c_str()) == 0;
-}
-
-struct program_run {
-    int status;  // the exit status; -1 when the program did not exit by itself
-    std::string out, err;
-};
-
-// Runs vantorix_cli with the arguments; its output goes through files below scratch.
-static program_run run_cli(const std::vector<std::string> &arguments, const std::string &scratch)
-{
-    std::vector<std::string> words = {cli_program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(NULL);
-    std::string out = scratch + "cli.out", err = scratch + "cli.err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    int spawned = posix_spawn(&pid, cli_program, &actions, NULL, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    program_run run = {-1, "", ""};
-    int status;
-    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    run.out = read_file(out);
-    run.err = read_file(err);
-    return run;
 }
 
 static void copy_folder(const std::string &from, const std::string &to)

@@ -17,31 +17,18 @@
 #include "payload/payload.h"
 #include "recognize/recognize.h"
 #include "tests/support/arduino_fixture.h"
+#include "tests/support/cli_run.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 static const char debian_folder[] = "/usr/share/arduino/";
-static const char cli_program[] = VANTORIX_BIN_DIR "/vantorix_cli";
 
 // The plans the tests read are those of every library.
 bool library_selected(const char *)
 {
     return true;
-}
-
-struct cli_run {
-    int status;
-    std::string out, err;
-};
-
-static cli_run run_cli(const std::string &arguments, const std::string &scratch)
-{
-    std::string out = scratch + "out.txt", err = scratch + "err.txt";
-    std::string command = std::string("'") + cli_program + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
-    int status = system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
 }
 
 // Every path below folder with its kind, mode and bytes (a link by its target), the add-on's
@@ -61,19 +48,6 @@ static std::map<std::string, std::string> snapshot(const std::string &folder)
         state[path.substr(folder.size())] = value;
     }
     return state;
-}
-
-static std::vector<std::string> differences(const std::map<std::string, std::string> &expected,
-                                            const std::map<std::string, std::string> &actual)
-{
-    std::vector<std::string> found;
-    for (const auto &item : expected)
-        if (actual.count(item.first) == 0 || actual.at(item.first) != item.second)
-            found.push_back((actual.count(item.first) == 0 ? "gone: " : "changed: ") + item.first);
-    for (const auto &item : actual)
-        if (expected.count(item.first) == 0)
-            found.push_back("new: " + item.first);
-    return found;
 }
 
 // lib/ read-only for the time of a failing install, as a disc the user cannot write.
@@ -163,7 +137,7 @@ TEST_F(undo, uninstall_puts_every_path_back_with_its_bytes_and_mode)
                     auto earlier = snapshot(arduino);
                     read_only_lib lib(refused ? arduino : "");
                     ASSERT_EQ(refused, lib.mounted);
-                    cli_run run = run_cli("install '" + arduino + "' --libraries=" + c.installs[i], scratch.path());
+                    program_run run = run_cli({"install", arduino, std::string("--libraries=") + c.installs[i]}, scratch.path());
                     EXPECT_EQ(refused ? 1 : 0, run.status) << run.err;
                     // The check before the first write refuses it: nothing is written.
                     if (refused) {
@@ -172,7 +146,7 @@ TEST_F(undo, uninstall_puts_every_path_back_with_its_bytes_and_mode)
                     }
                 }
                 bool installed = !c.refused || c.installs.size() > 1;
-                cli_run run = run_cli("uninstall '" + arduino + "'", scratch.path());
+                program_run run = run_cli({"uninstall", arduino}, scratch.path());
                 EXPECT_EQ(installed ? 0 : 1, run.status) << run.err;
                 EXPECT_EQ(installed ? "The Arduino folder is as it was before the add-on.\n" : "", run.out);
                 EXPECT_EQ(std::vector<std::string>(), differences(before, snapshot(arduino)));
@@ -187,12 +161,12 @@ TEST_F(undo, uninstall_without_a_record_refuses_and_keeps_a_changed_example)
 {
     std::string arduino = folders().at("0022");
     auto before = snapshot(arduino);
-    cli_run run = run_cli("uninstall '" + arduino + "'", scratch.path());
+    program_run run = run_cli({"uninstall", arduino}, scratch.path());
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("This Arduino folder has no record of an install of the add-on: there is nothing to undo.\n", run.err);
     EXPECT_EQ(before, snapshot(arduino));
 
-    ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
+    ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
     // A created file the user changed afterwards stays, named; its directories stay with it.
     std::string edited;
     ASSERT_EQ(1, detect_version(arduino.c_str()));
@@ -205,7 +179,7 @@ TEST_F(undo, uninstall_without_a_record_refuses_and_keeps_a_changed_example)
     }
     ASSERT_NE("", edited);
     make_tree(arduino, {edited + "=// my own sketch now\n"});
-    run = run_cli("uninstall '" + arduino + "'", scratch.path());
+    run = run_cli({"uninstall", arduino}, scratch.path());
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ("kept, changed since the install: " + edited + "\nThe Arduino folder is as it was before the add-on.\n",
               run.out);
@@ -224,8 +198,8 @@ TEST_F(undo, verify_names_each_broken_file_and_passes_after_a_second_install)
 {
     auto made = folders();
     std::string arduino = made.count("1.8.19") != 0 ? made["1.8.19"] : made["0022"];
-    ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
-    cli_run run = run_cli("verify '" + arduino + "' --libraries=all", scratch.path());
+    ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+    program_run run = run_cli({"verify", arduino, "--libraries=all"}, scratch.path());
     EXPECT_EQ(0, run.status) << run.out << run.err;
 
     ASSERT_EQ(1, detect_version(arduino.c_str()));
@@ -261,7 +235,7 @@ TEST_F(undo, verify_names_each_broken_file_and_passes_after_a_second_install)
     command = "cd '" + other + "' && zip -q '" + arduino + jar + "' '" + changed_member + "'";
     ASSERT_EQ(0, system(command.c_str())) << command;
 
-    run = run_cli("verify '" + arduino + "' --libraries=all", scratch.path());
+    run = run_cli({"verify", arduino, "--libraries=all"}, scratch.path());
     EXPECT_EQ(1, run.status);
     for (const std::string &line : {"missing: " + program, "different: " + core_file, "missing: " + jar + "!" + member,
                                     "different: " + jar + "!" + changed_member,
@@ -269,8 +243,8 @@ TEST_F(undo, verify_names_each_broken_file_and_passes_after_a_second_install)
         EXPECT_NE(std::string::npos, run.out.find(line + "\n")) << line << " in\n" << run.out;
     EXPECT_EQ(5, std::count(run.out.begin(), run.out.end(), '\n')) << run.out;
 
-    ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
-    run = run_cli("verify '" + arduino + "' --libraries=all", scratch.path());
+    ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+    run = run_cli({"verify", arduino, "--libraries=all"}, scratch.path());
     EXPECT_EQ(0, run.status) << run.out;
     EXPECT_EQ("Arduino " + std::string(version_prefix) + ": every file of the add-on is as installed\n", run.out);
 }
@@ -300,7 +274,7 @@ TEST_F(undo, the_check_before_the_first_write_refuses_and_writes_nothing)
         std::string path = arduino + c.immutable;
         if (system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0)
             GTEST_SKIP() << "the file system of " << arduino << " takes no immutable files";
-        cli_run run = run_cli("install '" + arduino + "' --libraries=all", scratch.path());
+        program_run run = run_cli({"install", arduino, "--libraries=all"}, scratch.path());
         ASSERT_EQ(0, system(("chattr -i '" + path + "'").c_str()));
         EXPECT_EQ(1, run.status);
         EXPECT_EQ("", run.out);
@@ -316,7 +290,7 @@ TEST_F(undo, uninstall_refuses_a_record_that_leads_out_of_the_folder)
 {
     std::string arduino = folders().at("0022"), outside = scratch.path() + "outside/";
     make_tree(outside, {"victim=the victim's bytes\n"});
-    ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
+    ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
     std::string record = arduino + record_folder + "record.txt", sound = read_file(record);
     // The copies the planted lines would restore from, where those lines name them.
     make_tree(arduino + record_folder, {"originals/x/../../../outside/victim=planted\n", "outside/victim=planted\n"});
@@ -332,7 +306,7 @@ TEST_F(undo, uninstall_refuses_a_record_that_leads_out_of_the_folder)
         SCOPED_TRACE(line);
         make_tree(arduino, {std::string(record_folder) + "record.txt=" + sound + line + "\n"});
         folder_before = snapshot(arduino);
-        cli_run run = run_cli("uninstall '" + arduino + "'", scratch.path());
+        program_run run = run_cli({"uninstall", arduino}, scratch.path());
         EXPECT_EQ(1, run.status);
         EXPECT_EQ("Unable to read \"" + std::string(record_folder) + "record.txt\".\n", run.err);
         EXPECT_EQ(folder_before, snapshot(arduino));
@@ -340,7 +314,7 @@ TEST_F(undo, uninstall_refuses_a_record_that_leads_out_of_the_folder)
     }
     // The record as the install wrote it still undoes the install.
     make_tree(arduino, {std::string(record_folder) + "record.txt=" + sound});
-    EXPECT_EQ(0, run_cli("uninstall '" + arduino + "'", scratch.path()).status);
+    EXPECT_EQ(0, run_cli({"uninstall", arduino}, scratch.path()).status);
     EXPECT_EQ(outside_before, snapshot(outside));
 }
 
@@ -349,7 +323,7 @@ TEST_F(undo, uninstall_refuses_a_record_that_leads_out_of_the_folder)
 TEST_F(undo, a_fifo_in_a_created_file_s_place_holds_nothing)
 {
     std::string arduino = folders().at("0022");
-    ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
+    ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
     ASSERT_EQ(1, detect_version(arduino.c_str()));
     std::string created;
     for (const placement &place : plan_install(EVERY_LIBRARY)) {
@@ -360,10 +334,10 @@ TEST_F(undo, a_fifo_in_a_created_file_s_place_holds_nothing)
     ASSERT_FALSE(created.empty());
     fs::remove(arduino + created);
     ASSERT_EQ(0, mkfifo((arduino + created).c_str(), 0644));
-    cli_run run = run_cli("verify '" + arduino + "' --libraries=all", scratch.path());
+    program_run run = run_cli({"verify", arduino, "--libraries=all"}, scratch.path());
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.out.find("missing: " + created + "\n")) << run.out;
-    run = run_cli("uninstall '" + arduino + "'", scratch.path());
+    run = run_cli({"uninstall", arduino}, scratch.path());
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_NE(std::string::npos, run.out.find("kept, changed since the install: " + created + "\n")) << run.out;
 }
