@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include "install/folder_access.h"
 #include "install/install.h"
 #include "install/install_record.h"
 #include "install/placement.h"
@@ -82,7 +83,7 @@ static int check_written_file(writing_check &check, const std::string &path, siz
     struct stat status;
     if (!check.checked.insert(path).second)
         return 0;
-    if (stat(whole, &status) != 0)
+    if (path_status(whole, &status) != 0)
         return check_new_directories(check, path);
     if (merged)
         check.room += (unsigned long long)status.st_size;
@@ -100,7 +101,7 @@ static int check_jar(writing_check &check, const std::string &jar, size_t size)
         return -1;
     // A jar held open by another program cannot be read either: that is said first.
     struct stat status;
-    if (stat(whole, &status) == 0 && check_replaceable(check, jar, status.st_size) != 0)
+    if (path_status(whole, &status) == 0 && check_replaceable(check, jar, status.st_size) != 0)
         return -1;
     int error;
     zip_t *archive = open_archive(whole, ZIP_RDONLY, &error);
@@ -133,7 +134,7 @@ int check_before_writing(const char *arduino_dir, const std::vector<placement> &
             checked = check_written_file(check, place.path, size, place.action == PLACE_MERGE_BOARD_LIST);
         else if (place.action == PLACE_PATCH_JAR)
             checked = check_jar(check, place.path, size);
-        else if (place.action == PLACE_DELETE && stat((arduino_dir + place.path).c_str(), &status) == 0)
+        else if (place.action == PLACE_DELETE && path_status((arduino_dir + place.path).c_str(), &status) == 0)
             checked = check_replaceable(check, place.path, status.st_size);
         else if (place.action == PLACE_FAILED)
             checked = report_unplaced(place);

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "install/folder_access.h"
 #include "install/install.h"
 #include "install/placement.h"
 #include "payload/payload.h"
@@ -269,11 +270,11 @@ static int delete_core_file(const char *arduino_dir, const std::string &relative
     char path[PATH_SIZE];
     if (join_path(path, arduino_dir, relative.c_str(), "") != 0)
         return -1;
-    FILE *file = fopen(path, "rb");
+    FILE *file = open_for_reading(path);
     if (file == NULL)
         return 0;
     fclose(file);
-    if (remove(path) != 0) {
+    if (remove_file(path) != 0) {
         set_system_error(errno, "Unable to delete \"%s\".", relative.c_str());
         return -1;
     }

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "install/folder_access.h"
 #include "install/install.h"
 #include "install/placement.h"
 #include "install/safe_write.h"
@@ -81,7 +82,7 @@ int merge_board_list(const char *arduino_dir, int index)
     if (join_file_path(path, arduino_dir, subdir, "boards.txt") != 0)
         return -1;
     struct stat status;
-    if (stat(path, &status) != 0)
+    if (path_status(path, &status) != 0)
         return write_entry(arduino_dir, subdir, "boards.txt", index);
     std::string old, merged;
     try {

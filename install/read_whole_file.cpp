@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include "install/folder_access.h"
 #include "install/install.h"
 #include "install/install_record.h"
 #include "install/safe_write.h"
@@ -12,13 +13,13 @@ int read_whole_file(const char *path, std::string &bytes)
 {
     bytes.clear();
     struct stat status;
-    if (stat(path, &status) != 0)
+    if (path_status(path, &status) != 0)
         return -1;
     if (!S_ISREG(status.st_mode)) {
         errno = EINVAL;
         return -1;
     }
-    FILE *file = fopen(path, "rb");
+    FILE *file = open_for_reading(path);
     if (file == NULL)
         return -1;
     char buffer[65536];

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "install/folder_access.h"
 #include "install/install.h"
 #include "install/install_record.h"
 #include "install/placement.h"
@@ -80,7 +81,7 @@ static void note_file(record_changes_state &state, const std::string &path, cons
         return;
     state.recorded.insert(path);
     struct stat status;
-    if (stat((state.arduino_dir + path).c_str(), &status) == 0) {
+    if (path_status((state.arduino_dir + path).c_str(), &status) == 0) {
         state.copies.push_back(path);
         char mode[16];
         snprintf(mode, sizeof mode, "%o", (unsigned)(status.st_mode & 07777));

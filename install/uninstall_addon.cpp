@@ -8,6 +8,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "install/folder_access.h"
 #include "install/install.h"
 #include "install/install_record.h"
 #include "install/safe_write.h"
@@ -38,7 +39,8 @@ static int restore_original(const char *arduino_dir, const std::string &mode, co
     struct stat status;
     // Permissions only: no set-id bit comes back from a record anyone in the folder could write.
     mode_t wanted = (mode_t)strtoul(mode.c_str(), NULL, 8) & 0777;
-    if (stat(target.c_str(), &status) == 0 && (status.st_mode & 07777) != wanted && chmod(target.c_str(), wanted) != 0) {
+    if (path_status(target.c_str(), &status) == 0 && (status.st_mode & 07777) != wanted &&
+        set_permissions(target.c_str(), wanted) != 0) {
         set_system_error(errno, "Unable to write \"%s\".", path.c_str());
         return -1;
     }
@@ -52,11 +54,11 @@ static void remove_created_file(const char *arduino_dir, const std::string &path
 {
     std::string target = arduino_dir + path, bytes;
     struct stat status;
-    if (stat(target.c_str(), &status) != 0)
+    if (path_status(target.c_str(), &status) != 0)
         return;
     bool same = read_whole_file(target.c_str(), bytes) == 0 &&
                 forms.count(record_form(bytes.data(), bytes.size())) != 0;
-    if (!same || remove(target.c_str()) != 0)
+    if (!same || remove_file(target.c_str()) != 0)
         kept.push_back(path);
 }
 
@@ -130,11 +132,11 @@ static void remove_copies(const char *arduino_dir, const install_record &record)
 {
     std::vector<std::string> levels;
     for (const recorded_original &original : record.originals) {
-        remove((arduino_dir + original_copy(original.path)).c_str());
+        remove_file((arduino_dir + original_copy(original.path)).c_str());
         add_levels(levels, original_copy(original.path));
     }
     for (const std::string &path : record.copying) {
-        remove((arduino_dir + original_copy(path)).c_str());
+        remove_file((arduino_dir + original_copy(path)).c_str());
         add_levels(levels, original_copy(path));
     }
     levels.erase(std::remove(levels.begin(), levels.end(), std::string(record_folder)), levels.end());
@@ -162,7 +164,7 @@ static int undo_record(const char *arduino_dir, const char *record_file, std::ve
     run_temporary_tag[0] = '\0';
     remove_copies(arduino_dir, record);
     make_volume_durable(arduino_dir);
-    remove(record_file);
+    remove_file(record_file);
     // A record written under a tag that a kill kept from reaching the record.
     remove_tagged_files(record_file);
     return 0;
@@ -175,7 +177,7 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
         join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, record_lock_name) != 0)
         return -1;
     struct stat status;
-    if (stat(record_file, &status) != 0 && !dir_exists(folder)) {
+    if (path_status(record_file, &status) != 0 && !dir_exists(folder)) {
         set_error(no_record_message);
         return -1;
     }
@@ -186,7 +188,7 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
         return -1;
     }
     // Only the lock left: an uninstall killed at its very end, or a run killed before its record.
-    bool recorded = stat(record_file, &status) == 0;
+    bool recorded = path_status(record_file, &status) == 0;
     int undone = 0;
     if (recorded)
         undone = undo_record(arduino_dir, record_file, kept);
@@ -196,7 +198,7 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
     unlock_record_folder();
     if (undone != 0)
         return -1;
-    remove(lock);
+    remove_file(lock);
     if (remove_directory(folder) != 0 && !recorded) {
         set_error(no_record_message);
         return -1;
