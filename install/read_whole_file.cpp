@@ -22,6 +22,9 @@ int read_whole_file(const char *path, std::string &bytes)
     FILE *file = open_for_reading(path);
     if (file == NULL)
         return -1;
+    // One allocation of the size the file has: a large board list is held twice at most, as
+    // the merge's old text and the merged one.
+    bytes.reserve((size_t)status.st_size);
     char buffer[65536];
     size_t count;
     while ((count = fread(buffer, 1, sizeof buffer, file)) > 0)
