@@ -290,9 +290,9 @@ int install_placement(const char *arduino_dir, const placement &place)
     case PLACE_WRITE:
         return written(write_entry(arduino_dir, "", place.path.c_str(), place.entry));
     case PLACE_MERGE_BOARD_LIST:
-        return written(merge_board_list(arduino_dir, place.entry));
+        return written(merge_board_list(arduino_dir, place.path.c_str(), place.entry));
     case PLACE_PATCH_JAR:
-        return written(patch_archive_entry(arduino_dir, place.entry, place.member.c_str()));
+        return written(patch_archive_entry(arduino_dir, place.path.c_str(), place.member.c_str(), place.entry));
     case PLACE_DELETE:
         return delete_core_file(arduino_dir, place.path);
     case PLACE_FAILED:

@@ -48,10 +48,10 @@ static const replace_messages board_list_messages = {
     "Unable to write \"%s%s\".", "Error while writing \"%s%s\".", "Error after writing \"%s%s\".",
     "Error closing file \"%s%s\"."};
 
-static int write_board_list(const char *path, const char *subdir, const unsigned char *merged, size_t size)
+static int write_board_list(const char *path, const char *board_list, const unsigned char *merged, size_t size)
 {
     int failed = replace_file_contents(path, merged, size);
-    return failed == 0 ? 0 : report_replace_failure(failed, errno, board_list_messages, subdir, "boards.txt");
+    return failed == 0 ? 0 : report_replace_failure(failed, errno, board_list_messages, "", board_list);
 }
 
 // Writes into merged the board list that the add-on's list at index makes of old; returns its
@@ -73,24 +73,21 @@ std::string merged_board_list(const std::string &old, int index)
     return merged;
 }
 
-int merge_board_list(const char *arduino_dir, int index)
+int merge_board_list(const char *arduino_dir, const char *board_list, int index)
 {
-    const char *subdir = required_location("BOARDS_SUBDIR");
-    if (subdir == NULL)
-        return -1;
     char path[PATH_SIZE];
-    if (join_file_path(path, arduino_dir, subdir, "boards.txt") != 0)
+    if (join_file_path(path, arduino_dir, board_list, "") != 0)
         return -1;
     struct stat status;
     if (path_status(path, &status) != 0)
-        return write_entry(arduino_dir, subdir, "boards.txt", index);
+        return write_entry(arduino_dir, "", board_list, index);
     std::string old, merged;
     try {
         // Only a regular file is read: opening a FIFO would wait for a writer for good.
         if (read_whole_file(path, old) != 0) {
             if (errno != EIO)
-                return report_unreadable(0, subdir, "boards.txt");
-            set_error("Error while reading \"%sboards.txt\".", subdir);
+                return report_unreadable(0, board_list, "");
+            set_error("Error while reading \"%s\".", board_list);
             return -1;
         }
         merged = merged_board_list(old, index);
@@ -98,5 +95,5 @@ int merge_board_list(const char *arduino_dir, int index)
         set_error("Unable to allocate memory, %d bytes", (int)((size_t)status.st_size + payload_size[index]));
         return -1;
     }
-    return write_board_list(path, subdir, (const unsigned char *)merged.data(), merged.size());
+    return write_board_list(path, board_list, (const unsigned char *)merged.data(), merged.size());
 }

@@ -20,11 +20,8 @@ static bool named_twice(zip_t *archive, zip_int64_t found, const char *member)
     return false;
 }
 
-int patch_archive_entry(const char *arduino_dir, int index, const char *member)
+int patch_archive_entry(const char *arduino_dir, const char *jar, const char *member, int index)
 {
-    const char *jar = required_location("ARDUINO_JAR_FILE");
-    if (jar == NULL)
-        return -1;
     char path[PATH_SIZE];
     if (join_path(path, arduino_dir, jar, "") != 0)
         return -1;

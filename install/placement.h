@@ -52,10 +52,10 @@ int check_before_writing(const char *arduino_dir, const std::vector<placement> &
 // location file has none.
 const char *required_location(const char *key);
 
-// Installs the board list at payload index into the release's board list: the add-on's earlier
-// lines ("zorbel...", "#zorbel...") give way to it, every other line stays. Returns 0, or -1
-// with a message; the old board list is then as it was.
-int merge_board_list(const char *arduino_dir, int index);
+// Installs the board list at payload index into the release's board list at board_list (below
+// arduino_dir): the add-on's earlier lines ("zorbel...", "#zorbel...") give way to it, every
+// other line stays. Returns 0, or -1 with a message; the old board list is then as it was.
+int merge_board_list(const char *arduino_dir, const char *board_list, int index);
 // The board list that merge_board_list makes of old.
 std::string merged_board_list(const std::string &old, int index);
 // The length of the board list's line at text, its ending included: CR LF, else LF, else CR,
@@ -63,6 +63,6 @@ std::string merged_board_list(const std::string &old, int index);
 size_t board_line_length(const unsigned char *text, size_t size);
 bool addon_board_line(const unsigned char *line, size_t length);
 
-// Adds or replaces member of the editor's jar with the bytes of payload entry index.
-// Returns 0, or -1 with a message; the jar then is as it was.
-int patch_archive_entry(const char *arduino_dir, int index, const char *member);
+// Adds or replaces member of the editor's jar (jar, below arduino_dir) with the bytes of payload
+// entry index. Returns 0, or -1 with a message; the jar then is as it was.
+int patch_archive_entry(const char *arduino_dir, const char *jar, const char *member, int index);
