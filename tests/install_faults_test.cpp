@@ -54,31 +54,23 @@ static const std::vector<std::string> earlier_addon = {
     "hardware/zorbel/avr/cores/zorbel/wiring_shift.c=void shiftOut(void) {}\n",
 };
 
-// Everything below folder by its path relative to it: a directory as "path/", a link (the
-// release's links into the system's Java) as "-> " and its target, a file by its bytes, and a jar
-// that is a file as "(a jar)" and its members, "jar!member"; a jar that fails the consistency
-// check has no members.
+// Everything below folder as read_tree gives it, but for the add-on's own record, which the tests
+// of undoing an install check; a jar that is a file as "(a jar)" and its members, "jar!member"
+// (a jar that fails the consistency check has no members).
 static file_tree folder_state(const std::string &folder)
 {
     file_tree state;
-    std::error_code error;
-    fs::recursive_directory_iterator walk(fs::path(folder), error), end;
-    for (; !error && walk != end; walk.increment(error)) {
-        std::string path = walk->path().generic_string(), relative = path.substr(folder.size());
-        // The add-on's own record is checked by the tests of undoing an install.
-        if (relative + "/" == record_folder) {
-            walk.disable_recursion_pending();
-        } else if (walk->is_symlink()) {
-            state[relative] = "-> " + fs::read_symlink(walk->path()).generic_string();
-        } else if (walk->is_directory()) {
-            state[relative + "/"] = "";
-        } else if (has_suffix(relative.c_str(), ".jar")) {
-            state[relative] = "(a jar)";
-            for (const auto &member : archive_members(path))
-                state[relative + "!" + member.first] = member.second;
-        } else {
-            state[relative] = read_file(path);
+    for (const auto &item : read_tree(folder)) {
+        const std::string &relative = item.first;
+        if (relative.compare(0, strlen(record_folder), record_folder) == 0)
+            continue;
+        if (!has_suffix(relative.c_str(), ".jar") || item.second.compare(0, 3, "-> ") == 0) {
+            state.insert(item);
+            continue;
         }
+        state[relative] = "(a jar)";
+        for (const auto &member : archive_members(folder + relative))
+            state[relative + "!" + member.first] = member.second;
     }
     return state;
 }

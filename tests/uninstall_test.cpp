@@ -31,21 +31,15 @@ bool library_selected(const char *)
     return true;
 }
 
-// Every path below folder with its kind, mode and bytes (a link by its target), the add-on's
-// record included: after an uninstall it must be gone too.
-static std::map<std::string, std::string> snapshot(const std::string &folder)
+// Every path below folder as read_tree gives it, the add-on's record included (after an
+// uninstall it must be gone too), each with its mode first: the uninstall puts modes back too.
+static file_tree snapshot(const std::string &folder)
 {
-    std::map<std::string, std::string> state;
-    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
-        std::string path = entry.path().generic_string();
+    file_tree state = read_tree(folder);
+    for (auto &item : state) {
         struct stat status;
-        lstat(path.c_str(), &status);
-        std::string value = std::to_string(status.st_mode) + " ";
-        if (S_ISLNK(status.st_mode))
-            value += fs::read_symlink(entry.path()).generic_string();
-        else if (S_ISREG(status.st_mode))
-            value += read_file(path);
-        state[path.substr(folder.size())] = value;
+        lstat((folder + item.first).c_str(), &status);
+        item.second = std::to_string(status.st_mode) + " " + item.second;
     }
     return state;
 }
@@ -174,7 +168,7 @@ TEST_F(undo, uninstall_without_a_record_refuses_and_keeps_a_changed_example)
         ASSERT_NE(PLACE_FAILED, place.action) << place.failure;
         const std::string &path = place.path;
         if (place.action == PLACE_WRITE && (has_suffix(path.c_str(), ".ino") || has_suffix(path.c_str(), ".pde")) &&
-            before.count(path.substr(0, path.rfind('/'))) == 0 && edited.empty())
+            before.count(path.substr(0, path.rfind('/') + 1)) == 0 && edited.empty())
             edited = path;
     }
     ASSERT_NE("", edited);
@@ -185,11 +179,9 @@ TEST_F(undo, uninstall_without_a_record_refuses_and_keeps_a_changed_example)
               run.out);
     auto after = snapshot(arduino);
     EXPECT_EQ("33188 // my own sketch now\n", after[edited]);
-    for (std::string level = edited; level.find('/') != std::string::npos;) {
-        level = level.substr(0, level.rfind('/'));
-        if (before.count(level) == 0)
-            after.erase(level);
-    }
+    for (size_t slash = edited.find('/'); slash != std::string::npos; slash = edited.find('/', slash + 1))
+        if (before.count(edited.substr(0, slash + 1)) == 0)
+            after.erase(edited.substr(0, slash + 1));
     after.erase(edited);
     EXPECT_EQ(std::vector<std::string>(), differences(before, after));
 }
