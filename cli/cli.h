@@ -1,6 +1,7 @@
 // The companion command line: the installer's engine and payload without the window.
 #pragma once
 #include "platform/path_size.h"
+#include "platform/setup_api.h"
 
 // Each command takes the arguments after its name and returns the process exit status.
 int list_command(int argc, char **argv);
@@ -32,6 +33,10 @@ int recognise_folder(const char *folder);
 int stage_payload_infs();
 // "driver remove [--force]": removes the store's copies of the payload's INFs.
 int driver_remove(bool force);
+
+// The device's instance id into id, or "(device <index>)" when the system gives none.
+enum { DEVICE_ID_SIZE = 1024 };
+void device_instance_id(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD index, char id[DEVICE_ID_SIZE]);
 
 // Prints the one-line usage to stderr; returns the exit status for a wrong command line.
 int usage();

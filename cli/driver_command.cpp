@@ -28,6 +28,12 @@ int stage_payload_infs()
     return 1;
 }
 
+void device_instance_id(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD index, char id[DEVICE_ID_SIZE])
+{
+    if (!SetupDiGetDeviceInstanceIdA(devices, device, id, DEVICE_ID_SIZE, NULL))
+        snprintf(id, DEVICE_ID_SIZE, "(device %u)", (unsigned)index);
+}
+
 struct id_devices {
     const char *hardware_id;
     int count;
@@ -40,9 +46,8 @@ static void print_if_listed(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD ind
     if (!device_lists_id(devices, device, SPDRP_HARDWAREID, listing->hardware_id) &&
         !device_lists_id(devices, device, SPDRP_COMPATIBLEIDS, listing->hardware_id))
         return;
-    char instance_id[1024];
-    if (!SetupDiGetDeviceInstanceIdA(devices, device, instance_id, sizeof instance_id, NULL))
-        snprintf(instance_id, sizeof instance_id, "(device %u)", (unsigned)index);
+    char instance_id[DEVICE_ID_SIZE];
+    device_instance_id(devices, device, index, instance_id);
     ULONG status = 0, problem = 0;
     DWORD flags = 0;
     if (CM_Get_DevNode_Status(&status, &problem, device->DevInst, 0) != CR_NO_SUCH_DEVNODE)
@@ -159,7 +164,7 @@ static int driver_install()
         return 1;
     // An INF already in the store may be one that an interrupted install put there before it
     // updated the devices: its devices are updated again.
-    int installed_before[256];
+    int installed_before[MAX_STAGED_INFS];
     for (int i = 0; i < staged_inf_count; i++)
         installed_before[i] = staged_inf_installed[i];
     if (install_missing_infs() != 0) {

@@ -5,8 +5,8 @@
 // The INFs of the payload, written to the temporary directory, in payload order.
 enum { MAX_STAGED_INFS = 250 };
 extern int staged_inf_count;
-extern char *staged_inf_path[256];
-extern int staged_inf_installed[256];
+extern char *staged_inf_path[MAX_STAGED_INFS];
+extern int staged_inf_installed[MAX_STAGED_INFS];
 
 // Writes every ".inf" entry to the temporary directory once per run; returns staged_inf_count.
 int stage_driver_infs();

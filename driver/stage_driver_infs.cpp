@@ -11,8 +11,8 @@
 #include "platform/kernel_api.h"
 
 int staged_inf_count;
-char *staged_inf_path[256];
-int staged_inf_installed[256];
+char *staged_inf_path[MAX_STAGED_INFS];
+int staged_inf_installed[MAX_STAGED_INFS];
 
 // The temporary directory text, ending in its separator ("\\" on Windows, "/" elsewhere), or
 // the platform's fallback; false after a message when there is neither.

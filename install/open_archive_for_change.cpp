@@ -9,6 +9,7 @@
 #include <zip.h>
 
 #include "install/install.h"
+#include "install/safe_write.h"
 #include "platform/file_system.h"
 
 struct jar_file {

@@ -3,22 +3,28 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include "install/folder_access.h"
 #include "install/install.h"
+#include "install/install_record.h"
+#include "install/safe_write.h"
 #include "recognize/recognize.h"
 
 int read_whole_file(const char *path, std::string &bytes)
 {
     bytes.clear();
     struct stat status;
-    if (stat(path, &status) != 0)
+    if (path_status(path, &status) != 0)
         return -1;
     if (!S_ISREG(status.st_mode)) {
         errno = EINVAL;
         return -1;
     }
-    FILE *file = fopen(path, "rb");
+    FILE *file = open_for_reading(path);
     if (file == NULL)
         return -1;
+    // One allocation of the size the file has: a large board list is held twice at most, as
+    // the merge's old text and the merged one.
+    bytes.reserve((size_t)status.st_size);
     char buffer[65536];
     size_t count;
     while ((count = fread(buffer, 1, sizeof buffer, file)) > 0)
@@ -32,7 +38,7 @@ int read_whole_file(const char *path, std::string &bytes)
 std::string record_form(const void *bytes, size_t size)
 {
     char form[48];
-    uint32_t sum = cksum_final(cksum_add(0, (const unsigned char *)bytes, size), (uint32_t)size);
+    uint32_t sum = posix_cksum(bytes, size);
     snprintf(form, sizeof form, "%lu %lu", (unsigned long)size, (unsigned long)sum);
     return form;
 }

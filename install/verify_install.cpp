@@ -3,6 +3,9 @@
 #include <zip.h>
 
 #include "install/install.h"
+#include "install/install_record.h"
+#include "install/placement.h"
+#include "install/safe_write.h"
 #include "payload/payload.h"
 #include "platform/archive_open.h"
 #include "recognize/recognize.h"
@@ -51,36 +54,37 @@ static bool board_list_holds(const std::string &list, int index)
 
 int verify_install(const char *arduino_dir, std::vector<std::string> &differences)
 {
-    for (int i = 0; i < PAYLOAD_COUNT; i++) {
-        entry_plan plan;
-        if (plan_entry(i, &plan) != 0)
-            return -1;
-        std::string path = std::string(plan.subdir) + plan.relative, bytes;
-        bool present = read_whole_file((arduino_dir + path).c_str(), bytes) == 0;
-        switch (plan.action) {
-        case PLAN_WRITE:
+    for (const placement &place : plan_install(CHOSEN_LIBRARIES)) {
+        std::string bytes;
+        bool present = (place.action == PLACE_WRITE || place.action == PLACE_MERGE_BOARD_LIST || place.action == PLACE_DELETE) &&
+                       read_whole_file((arduino_dir + place.path).c_str(), bytes) == 0;
+        switch (place.action) {
+        case PLACE_WRITE:
             if (!present)
-                differences.push_back("missing: " + path);
-            else if (!holds_entry(bytes, i))
-                differences.push_back("different: " + path);
+                differences.push_back("missing: " + place.path);
+            else if (!holds_entry(bytes, place.entry))
+                differences.push_back("different: " + place.path);
             break;
-        case PLAN_MERGE_BOARD_LIST:
+        case PLACE_MERGE_BOARD_LIST:
             if (!present)
-                differences.push_back("missing: " + path);
-            else if (!board_list_holds(bytes, i))
-                differences.push_back("without the add-on's boards: " + path);
+                differences.push_back("missing: " + place.path);
+            else if (!board_list_holds(bytes, place.entry))
+                differences.push_back("without the add-on's boards: " + place.path);
             break;
-        case PLAN_PATCH_JAR:
-            path = std::string(plan.subdir) + "!" + plan.relative;
-            if (!read_member(arduino_dir + std::string(plan.subdir), plan.relative, bytes))
-                differences.push_back("missing: " + path);
-            else if (!holds_entry(bytes, i))
-                differences.push_back("different: " + path);
+        case PLACE_PATCH_JAR: {
+            std::string member = place.path + "!" + place.member;
+            if (!read_member(arduino_dir + place.path, place.member.c_str(), bytes))
+                differences.push_back("missing: " + member);
+            else if (!holds_entry(bytes, place.entry))
+                differences.push_back("different: " + member);
             break;
-        case PLAN_DELETE:
+        }
+        case PLACE_DELETE:
             if (present)
-                differences.push_back("not deleted: " + path);
+                differences.push_back("not deleted: " + place.path);
             break;
+        case PLACE_FAILED:
+            return report_unplaced(place);
         }
     }
     return 0;

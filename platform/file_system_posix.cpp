@@ -14,6 +14,7 @@
 
 #include "platform/confined_place_posix.h"
 #include "platform/file_system.h"
+#include "platform/path_size.h"
 
 int make_directory(const char *path)
 {
@@ -52,7 +53,7 @@ static int on_opened(const char *path, int flags, int (*call)(int))
 int make_entry_durable(const char *path)
 {
     const char *slash = strrchr(path, '/');
-    char folder[4096];
+    char folder[SYSTEM_PATH_SIZE];
     size_t length = slash == NULL ? 0 : (size_t)(slash - path) + 1;
     if (length >= sizeof folder)
         return -1;
@@ -179,7 +180,7 @@ int free_space(const char *folder, unsigned long long *bytes)
 bool plain_directory(const char *path)
 {
     // A "/" at the end would have the status follow a link.
-    char name[4096];
+    char name[SYSTEM_PATH_SIZE];
     size_t length = strlen(path);
     while (length > 1 && path[length - 1] == '/')
         length--;

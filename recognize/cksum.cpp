@@ -41,3 +41,8 @@ uint32_t cksum_final(uint32_t value, uint32_t length)
     }
     return ~value;
 }
+
+uint32_t posix_cksum(const void *bytes, size_t size)
+{
+    return cksum_final(cksum_add(0, (const unsigned char *)bytes, size), (uint32_t)size);
+}

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "install/install.h"
+#include "install/install_record.h"
 #include "payload/payload.h"
 #include "platform/file_system.h"
 #include "tests/support/arduino_fixture.h"
