@@ -13,8 +13,8 @@ int uninstall_command(int argc, char **argv);
 int verify_command(int argc, char **argv);
 
 // Reads "<folder> [--libraries=all|none|NAME,...]" for install and verify: 0 when the folder
-// holds a supported release and the libraries are the payload's, else the exit status after a
-// message.
+// holds a supported release and the libraries are the payload's, the run then confined to the
+// folder until end_run_confinement, else the exit status after a message.
 int install_arguments(int argc, char **argv, char folder[PATH_SIZE]);
 
 // The engine's message, and on a line of its own the system's reason behind it.
@@ -27,6 +27,9 @@ int folder_argument(const char *text, char folder[PATH_SIZE]);
 // 0 when the folder holds a supported release, which detect_version then names; else -1 after
 // "not a supported Arduino folder" on stderr.
 int recognise_folder(const char *folder);
+// recognise_folder for a run that changes or checks the folder: first its file work confined
+// there, kept on success until end_run_confinement. Returns 0, or -1 after a message.
+int recognise_confined_folder(const char *folder);
 
 // Stages the payload's INFs. Returns 0 when there are some, 1 after a message when the payload
 // has INFs but none could be written, -1 after a message when the payload has none.

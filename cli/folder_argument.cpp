@@ -1,9 +1,11 @@
 // A folder from the command line, in the form recognition takes (ending in "/" unless empty),
 // and whether it holds a supported release.
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "cli/cli.h"
+#include "install/install.h"
 #include "recognize/recognize.h"
 
 int folder_argument(const char *text, char folder[PATH_SIZE])
@@ -21,10 +23,28 @@ int folder_argument(const char *text, char folder[PATH_SIZE])
     return 0;
 }
 
+static int unsupported_folder()
+{
+    fprintf(stderr, "not a supported Arduino folder\n");
+    return -1;
+}
+
 int recognise_folder(const char *folder)
 {
-    if (detect_version(folder))
+    return detect_version(folder) ? 0 : unsupported_folder();
+}
+
+int recognise_confined_folder(const char *folder)
+{
+    if (confine_run(folder) != 0) {
+        // A folder that cannot be opened holds no release either.
+        if (error_cause == ENOENT || error_cause == ENOTDIR)
+            return unsupported_folder();
+        print_failure();
+        return -1;
+    }
+    if (recognise_folder(folder) == 0)
         return 0;
-    fprintf(stderr, "not a supported Arduino folder\n");
+    end_run_confinement();
     return -1;
 }

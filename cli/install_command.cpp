@@ -88,7 +88,7 @@ int install_arguments(int argc, char **argv, char folder[PATH_SIZE])
         return usage();
     if (folder_argument(folder_text, folder) != 0 || check_chosen_libraries() != 0)
         return 1;
-    return recognise_folder(folder) != 0 ? 1 : 0;
+    return recognise_confined_folder(folder) != 0 ? 1 : 0;
 }
 
 // After a failure the files written so far stay; the record puts the folder back.
@@ -99,12 +99,8 @@ static int failed_install(const char *folder)
     return 1;
 }
 
-int install_command(int argc, char **argv)
+static int install_run(const char *folder)
 {
-    char folder[PATH_SIZE];
-    int status = install_arguments(argc, argv, folder);
-    if (status != 0)
-        return status;
     if (begin_install(folder) != 0) {
         print_failure();
         return 1;
@@ -130,4 +126,15 @@ int install_command(int argc, char **argv)
     printf("Arduino %s: %d entries written, %d deleted, %d skipped\n", version_prefix, written, deleted,
            PAYLOAD_COUNT - written - deleted);
     return fflush(stdout) == 0 ? 0 : 1;
+}
+
+int install_command(int argc, char **argv)
+{
+    char folder[PATH_SIZE];
+    int status = install_arguments(argc, argv, folder);
+    if (status != 0)
+        return status;
+    status = install_run(folder);
+    end_run_confinement();
+    return status;
 }

@@ -12,8 +12,14 @@ int uninstall_command(int argc, char **argv)
     char folder[PATH_SIZE];
     if (folder_argument(argv[0], folder) != 0)
         return 1;
+    if (confine_run(folder) != 0) {
+        print_failure();
+        return 1;
+    }
     std::vector<std::string> kept;
-    if (uninstall_addon(folder, kept) != 0) {
+    int undone = uninstall_addon(folder, kept);
+    end_run_confinement();
+    if (undone != 0) {
         print_failure();
         return 1;
     }

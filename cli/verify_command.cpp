@@ -12,7 +12,9 @@ int verify_command(int argc, char **argv)
     if (status != 0)
         return status;
     std::vector<std::string> differences;
-    if (verify_install(folder, differences) != 0) {
+    int verified = verify_install(folder, differences);
+    end_run_confinement();
+    if (verified != 0) {
         print_failure();
         return 1;
     }

@@ -2,6 +2,7 @@
 // run left behind.
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "install/install.h"
 #include "install/install_record.h"
@@ -31,7 +32,12 @@ int lock_record_folder(const char *arduino_dir)
     if (join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, record_lock_name) != 0)
         return 1;
     // Our folder must be ours: through a link, the record would be written elsewhere.
-    if ((!dir_exists(folder) && make_directory(folder) != 0) || !plain_directory(folder))
+    struct stat status;
+    if (!plain_directory(folder) && make_directory(folder) != 0 && file_status(folder, &status) != 0)
+        return 1;
+    if (trust_record_entry(arduino_dir, record_folder) != 0)
+        return -1;
+    if (!plain_directory(folder))
         return 1;
     int handle = lock_file(lock);
     if (handle == LOCK_HELD) {
@@ -41,6 +47,10 @@ int lock_record_folder(const char *arduino_dir)
     }
     if (handle < 0)
         return 1;
+    if (trust_record_entry(arduino_dir, (std::string(record_folder) + record_lock_name).c_str()) != 0) {
+        unlock_file(handle);
+        return -1;
+    }
     lock_handle = handle;
     return 0;
 }

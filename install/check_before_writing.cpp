@@ -6,14 +6,13 @@
 #include <sys/stat.h>
 #include <zip.h>
 
-#include "install/folder_access.h"
+#include "platform/file_system.h"
 #include "install/install.h"
 #include "install/install_record.h"
 #include "install/placement.h"
 #include "install/safe_write.h"
 #include "payload/payload.h"
 #include "platform/archive_open.h"
-#include "platform/file_system.h"
 #include "recognize/recognize.h"
 
 // The room a run may need beyond what it counts: directories, the record, a file system's blocks.
@@ -60,12 +59,12 @@ static int check_new_directories(writing_check &check, const std::string &path)
     std::string parent;
     for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         std::string level = path.substr(0, slash + 1);
-        if (dir_exists((check.arduino_dir + level).c_str())) {
+        if (plain_directory((check.arduino_dir + level).c_str())) {
             parent = level;
             continue;
         }
         // The folder itself gone since it was chosen: the words of the writer that would meet it.
-        if (parent.empty() && !dir_exists(check.arduino_dir)) {
+        if (parent.empty() && !plain_directory(check.arduino_dir)) {
             set_error("Directory \"%s\" does not exist!", check.arduino_dir);
             return -1;
         }
@@ -88,7 +87,7 @@ static int check_written_file(writing_check &check, const std::string &path, siz
     struct stat status;
     if (!check.checked.insert(path).second)
         return 0;
-    if (path_status(whole, &status) != 0)
+    if (file_status(whole, &status) != 0)
         return check_new_directories(check, path);
     if (merged)
         check.room += (unsigned long long)status.st_size;
@@ -106,10 +105,10 @@ static int check_jar(writing_check &check, const std::string &jar, size_t size)
         return -1;
     // A jar held open by another program cannot be read either: that is said first.
     struct stat status;
-    if (path_status(whole, &status) == 0 && check_replaceable(check, jar, status.st_size) != 0)
+    if (file_status(whole, &status) == 0 && check_replaceable(check, jar, status.st_size) != 0)
         return -1;
     int error;
-    zip_t *archive = open_archive(whole, ZIP_RDONLY, &error);
+    zip_t *archive = open_archive_for_reading(whole, 0, &error);
     if (archive == NULL) {
         set_error("Unable to open file \"%s\".", jar.c_str());
         return -1;
@@ -140,7 +139,7 @@ int check_before_writing(const char *arduino_dir, const std::vector<placement> &
             checked = check_written_file(check, place.path, size, place.action == PLACE_MERGE_BOARD_LIST);
         else if (place.action == PLACE_PATCH_JAR)
             checked = check_jar(check, place.path, size);
-        else if (place.action == PLACE_DELETE && path_status((arduino_dir + place.path).c_str(), &status) == 0)
+        else if (place.action == PLACE_DELETE && file_status((arduino_dir + place.path).c_str(), &status) == 0)
             checked = check_replaceable(check, place.path, status.st_size);
         else if (place.action == PLACE_FAILED)
             checked = report_unplaced(place);

@@ -9,9 +9,9 @@
 
 int ensure_dir_within(const char *path, const char *base)
 {
-    if (dir_exists(path))
+    if (plain_directory(path))
         return 0;
-    if (!dir_exists(base)) {
+    if (!plain_directory(base)) {
         set_error("Directory \"%s\" does not exist!", base);
         return -1;
     }
@@ -27,23 +27,23 @@ int ensure_dir_within(const char *path, const char *base)
         size_t length = (size_t)(slash - path) + 1;
         memcpy(prefix, path, length);
         prefix[length] = '\0';
-        if (dir_exists(prefix))
+        if (plain_directory(prefix))
             continue;
         if (make_directory(prefix) != 0) {
             // Another program may have made it just now: a directory there is all that was asked.
             int cause = errno;
-            if (!dir_exists(prefix)) {
+            if (!plain_directory(prefix)) {
                 set_system_error(cause, "Unable to create directory \"%s\".", prefix);
                 return -1;
             }
         }
-        if (!dir_exists(prefix)) {
+        if (!plain_directory(prefix)) {
             // Made, yet it does not open: the same words as for a path that is no directory.
             set_error("Could not create directory \"%s\"!", prefix);
             return -1;
         }
     }
-    if (!dir_exists(path)) {
+    if (!plain_directory(path)) {
         set_error("Could not create directory \"%s\"!", path);
         return -1;
     }

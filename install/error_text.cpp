@@ -1,8 +1,10 @@
 // The last failure's message, for the page that shows it.
+#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 
 #include "install/install.h"
+#include "install/safe_write.h"
 
 char error_text[512];
 int error_cause;
@@ -28,4 +30,6 @@ void set_system_error(int cause, const char *format, ...)
     format_error(format, arguments);
     va_end(arguments);
     error_cause = cause;
+    if (cause == ELOOP)
+        describe_link_refusal();
 }

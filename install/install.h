@@ -22,6 +22,11 @@ void set_system_error(int cause, const char *format, ...) __attribute__((format(
 // characters, as Windows allows, and a file it writes 5 fewer, for its temporary file. A longer
 // path is refused, never cut.
 
+// A run's file work, recognition included, confined to arduino_dir (ending in "/") as
+// confine_file_work does, until end_run_confinement. Returns 0, or -1 with a message.
+int confine_run(const char *arduino_dir);
+void end_run_confinement();
+
 // Joins the three parts into path. Returns 0, or -1 with a message naming the whole path when
 // it would be longer than PATH_SIZE - 1 characters.
 int join_path(char path[PATH_SIZE], const char *first, const char *second, const char *third);

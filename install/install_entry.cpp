@@ -4,10 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "install/folder_access.h"
 #include "install/install.h"
 #include "install/placement.h"
 #include "payload/payload.h"
+#include "platform/file_system.h"
 #include "recognize/recognize.h"
 
 int wrote_program_file;
@@ -270,10 +270,9 @@ static int delete_core_file(const char *arduino_dir, const std::string &relative
     char path[PATH_SIZE];
     if (join_path(path, arduino_dir, relative.c_str(), "") != 0)
         return -1;
-    FILE *file = open_for_reading(path);
-    if (file == NULL)
+    struct stat status;
+    if (file_status(path, &status) != 0 || S_ISDIR(status.st_mode))
         return 0;
-    fclose(file);
     if (remove_file(path) != 0) {
         set_system_error(errno, "Unable to delete \"%s\".", relative.c_str());
         return -1;

@@ -6,6 +6,7 @@
 #include "install/install.h"
 #include "install/install_record.h"
 #include "install/safe_write.h"
+#include "platform/file_system.h"
 
 const char record_folder[] = "vantorix-record/";
 const char record_file_name[] = "record.txt";
@@ -186,8 +187,10 @@ int read_record(const char *arduino_dir, install_record &record)
     if (record_path(path, arduino_dir, record_file_name) != 0)
         return -1;
     std::string text;
-    if (read_whole_file(path, text) != 0)
+    if (read_plain_file(path, text) != 0)
         return errno == ENOENT ? 0 : report_unreadable(errno, record_folder, record_file_name);
+    if (trust_record_entry(arduino_dir, (std::string(record_folder) + record_file_name).c_str()) != 0)
+        return -1;
     int bad_line;
     if (text.compare(0, sizeof record_heading - 1, record_heading) != 0 ||
         parse_record(text.substr(sizeof record_heading - 1), record, bad_line) != 0)

@@ -5,7 +5,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "install/folder_access.h"
+#include "platform/file_system.h"
 #include "install/install.h"
 #include "install/placement.h"
 #include "install/safe_write.h"
@@ -79,12 +79,12 @@ int merge_board_list(const char *arduino_dir, const char *board_list, int index)
     if (join_file_path(path, arduino_dir, board_list, "") != 0)
         return -1;
     struct stat status;
-    if (path_status(path, &status) != 0)
+    if (file_status(path, &status) != 0)
         return write_entry(arduino_dir, "", board_list, index);
     std::string old, merged;
     try {
         // Only a regular file is read: opening a FIFO would wait for a writer for good.
-        if (read_whole_file(path, old) != 0) {
+        if (read_plain_file(path, old) != 0) {
             if (errno != EIO)
                 return report_unreadable(0, board_list, "");
             set_error("Error while reading \"%s\".", board_list);

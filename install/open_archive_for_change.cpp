@@ -45,14 +45,14 @@ static void drop_temporary(jar_file *jar)
         return;
     int cause = errno;
     close_file(&jar->out);
-    remove(jar->temporary);
+    remove_file(jar->temporary);
     errno = cause;
 }
 
 static zip_int64_t stat_jar(jar_file *jar, zip_stat_t *result)
 {
     struct stat status;
-    if (stat(jar->path, &status) != 0)
+    if (file_status(jar->path, &status) != 0)
         return failed(jar, ZIP_ER_READ);
     // Only a regular file's size is its length; a directory or a FIFO is no archive.
     if (!S_ISREG(status.st_mode)) {
@@ -69,7 +69,7 @@ static zip_int64_t stat_jar(jar_file *jar, zip_stat_t *result)
 static zip_int64_t open_in(jar_file *jar)
 {
     close_file(&jar->in);
-    jar->in = fopen(jar->path, "rb");
+    jar->in = open_file_for_reading(jar->path);
     if (jar->in == NULL)
         return failed(jar, ZIP_ER_OPEN);
     if (fseek(jar->in, 0, SEEK_END) != 0 || (jar->size = ftell(jar->in)) < 0 || fseek(jar->in, 0, SEEK_SET) != 0) {
@@ -138,7 +138,7 @@ static zip_int64_t commit_write(jar_file *jar)
     close_file(&jar->in);
     if (closed != 0 || replace_file(jar->temporary, jar->path) != 0) {
         int cause = errno;
-        remove(jar->temporary);
+        remove_file(jar->temporary);
         errno = cause;
         return failed(jar, closed != 0 ? ZIP_ER_WRITE : ZIP_ER_RENAME);
     }
@@ -187,7 +187,7 @@ static zip_int64_t jar_callback(void *state, void *data, zip_uint64_t length, zi
         drop_temporary(jar);
         return 0;
     case ZIP_SOURCE_REMOVE:
-        return remove(jar->path) == 0 ? 0 : failed(jar, ZIP_ER_REMOVE);
+        return remove_file(jar->path) == 0 ? 0 : failed(jar, ZIP_ER_REMOVE);
     case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&jar->error, data, length);
     case ZIP_SOURCE_FREE:

@@ -8,7 +8,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "install/folder_access.h"
+#include "platform/file_system.h"
 #include "install/install.h"
 #include "install/install_record.h"
 #include "install/placement.h"
@@ -36,7 +36,7 @@ static std::string form_of(const std::string &bytes)
 static void note_merged_form(record_changes_state &state, const std::string &path, int index)
 {
     std::string now;
-    if (read_whole_file((state.arduino_dir + path).c_str(), now) != 0 || state.forms[path].count(form_of(now)) == 0)
+    if (read_plain_file((state.arduino_dir + path).c_str(), now) != 0 || state.forms[path].count(form_of(now)) == 0)
         return;
     std::string form = form_of(merged_board_list(now, index));
     if (state.forms[path].insert(form).second)
@@ -52,10 +52,11 @@ static int keep_original(const char *arduino_dir, const std::string &path)
         join_file_path(copy, arduino_dir, below.c_str(), path.c_str()) != 0)
         return -1;
     std::string bytes;
-    if (read_whole_file(from, bytes) != 0)
+    if (read_plain_file(from, bytes) != 0)
         return report_unreadable(errno, path.c_str(), "");
     std::string directory(copy, strrchr(copy, '/') + 1);
-    if (ensure_dir_within(directory.c_str(), arduino_dir) != 0)
+    if (ensure_dir_within(directory.c_str(), arduino_dir) != 0 ||
+        trust_record_entry(arduino_dir, directory.c_str() + strlen(arduino_dir)) != 0)
         return -1;
     int failed = replace_file_contents(copy, bytes.data(), bytes.size());
     return failed == 0 ? 0 : report_replace_failure(failed, errno, payload_file_messages, below.c_str(), path.c_str());
@@ -66,7 +67,7 @@ static void note_new_directories(record_changes_state &state, const std::string 
 {
     for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         std::string level = path.substr(0, slash + 1);
-        if (state.recorded.count(level) != 0 || dir_exists((state.arduino_dir + level).c_str()))
+        if (state.recorded.count(level) != 0 || plain_directory((state.arduino_dir + level).c_str()))
             continue;
         state.recorded.insert(level);
         state.added.directories.push_back(level);
@@ -81,7 +82,7 @@ static void note_file(record_changes_state &state, const std::string &path, cons
         return;
     state.recorded.insert(path);
     struct stat status;
-    if (path_status((state.arduino_dir + path).c_str(), &status) == 0) {
+    if (file_status((state.arduino_dir + path).c_str(), &status) == 0) {
         state.copies.push_back(path);
         char mode[16];
         snprintf(mode, sizeof mode, "%o", (unsigned)(status.st_mode & 07777));

@@ -57,6 +57,8 @@ int report_unreadable(int cause, const char *first, const char *second);
 struct zip;
 struct zip *open_archive_for_change(const char *path, int *error);
 
-// The whole regular file at path into bytes; anything else is refused, as a FIFO would wait for
-// a writer for good. Returns 0, or -1 with the system's reason in errno.
-int read_whole_file(const char *path, std::string &bytes);
+// Inside a confined run, a failure of the system's that met a link: the message names the level.
+void describe_link_refusal();
+// 0 when relative, in arduino_dir's record folder, is trusted_entry's plain folder ("/" at its
+// end) or file; else -1 with a message, one of its own for another user's. Unconfined: 0.
+int trust_record_entry(const char *arduino_dir, const char *relative);

@@ -8,11 +8,10 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "install/folder_access.h"
+#include "platform/file_system.h"
 #include "install/install.h"
 #include "install/install_record.h"
 #include "install/safe_write.h"
-#include "platform/file_system.h"
 #include "recognize/recognize.h"
 
 static const char no_record_message[] =
@@ -28,9 +27,11 @@ static std::string original_copy(const std::string &path)
 static int restore_original(const char *arduino_dir, const std::string &mode, const std::string &path)
 {
     std::string target = arduino_dir + path, bytes, now;
-    if (read_whole_file((arduino_dir + original_copy(path)).c_str(), bytes) != 0)
+    if (trust_record_entry(arduino_dir, original_copy(path).c_str()) != 0)
+        return -1;
+    if (read_plain_file((arduino_dir + original_copy(path)).c_str(), bytes) != 0)
         return report_unreadable(errno, original_copy(path).c_str(), "");
-    if (read_whole_file(target.c_str(), now) != 0 || now != bytes) {
+    if (read_plain_file(target.c_str(), now) != 0 || now != bytes) {
         int failed = replace_file_contents(target.c_str(), bytes.data(), bytes.size());
         if (failed != 0)
             return report_replace_failure(failed, errno, payload_file_messages, "", path.c_str());
@@ -39,8 +40,8 @@ static int restore_original(const char *arduino_dir, const std::string &mode, co
     struct stat status;
     // Permissions only: no set-id bit comes back from a record anyone in the folder could write.
     mode_t wanted = (mode_t)strtoul(mode.c_str(), NULL, 8) & 0777;
-    if (path_status(target.c_str(), &status) == 0 && (status.st_mode & 07777) != wanted &&
-        set_permissions(target.c_str(), wanted) != 0) {
+    if (file_status(target.c_str(), &status) == 0 && (status.st_mode & 07777) != wanted &&
+        change_mode(target.c_str(), wanted) != 0) {
         set_system_error(errno, "Unable to write \"%s\".", path.c_str());
         return -1;
     }
@@ -54,9 +55,9 @@ static void remove_created_file(const char *arduino_dir, const std::string &path
 {
     std::string target = arduino_dir + path, bytes;
     struct stat status;
-    if (path_status(target.c_str(), &status) != 0)
+    if (file_status(target.c_str(), &status) != 0)
         return;
-    bool same = read_whole_file(target.c_str(), bytes) == 0 &&
+    bool same = read_plain_file(target.c_str(), bytes) == 0 &&
                 forms.count(record_form(bytes.data(), bytes.size())) != 0;
     if (!same || remove_file(target.c_str()) != 0)
         kept.push_back(path);
@@ -177,7 +178,7 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
         join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, record_lock_name) != 0)
         return -1;
     struct stat status;
-    if (path_status(record_file, &status) != 0 && !dir_exists(folder)) {
+    if (file_status(record_file, &status) != 0 && !plain_directory(folder)) {
         set_error(no_record_message);
         return -1;
     }
@@ -188,7 +189,7 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
         return -1;
     }
     // Only the lock left: an uninstall killed at its very end, or a run killed before its record.
-    bool recorded = path_status(record_file, &status) == 0;
+    bool recorded = file_status(record_file, &status) == 0;
     int undone = 0;
     if (recorded)
         undone = undo_record(arduino_dir, record_file, kept);

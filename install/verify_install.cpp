@@ -7,6 +7,7 @@
 #include "install/placement.h"
 #include "install/safe_write.h"
 #include "payload/payload.h"
+#include "platform/file_system.h"
 #include "platform/archive_open.h"
 #include "recognize/recognize.h"
 
@@ -14,7 +15,7 @@
 static bool read_member(const std::string &jar, const char *member, std::string &bytes)
 {
     int error;
-    zip_t *archive = open_archive(jar.c_str(), ZIP_RDONLY, &error);
+    zip_t *archive = open_archive_for_reading(jar.c_str(), 0, &error);
     if (archive == NULL)
         return false;
     zip_stat_t status;
@@ -57,7 +58,7 @@ int verify_install(const char *arduino_dir, std::vector<std::string> &difference
     for (const placement &place : plan_install(CHOSEN_LIBRARIES)) {
         std::string bytes;
         bool present = (place.action == PLACE_WRITE || place.action == PLACE_MERGE_BOARD_LIST || place.action == PLACE_DELETE) &&
-                       read_whole_file((arduino_dir + place.path).c_str(), bytes) == 0;
+                       read_plain_file((arduino_dir + place.path).c_str(), bytes) == 0;
         switch (place.action) {
         case PLACE_WRITE:
             if (!present)

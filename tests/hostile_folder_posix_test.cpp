@@ -45,14 +45,16 @@ static const file_stand_in a_link_to_a_fifo = {"a link to a FIFO", [](const std:
                                             fs::create_symlink(fs::path(path).filename().string() + ".fifo", path);
                                         }};
 
-// A FIFO must not hang the install (CTest's timeout ends this test when it does).
-TEST(hostile_board_list, a_fifo_or_device_is_refused_and_stays)
+// A FIFO must not hang the install (CTest's timeout ends this test when it does); a link, even
+// one that leads nowhere, is never read through.
+TEST(hostile_board_list, a_fifo_device_or_link_is_refused_and_stays)
 {
     expect_board_lists_refused(
         {
             a_fifo,
             a_link_to_a_fifo,
             {"a link to /dev/zero", [](const std::string &path) { fs::create_symlink("/dev/zero", path); }},
+            {"a link to itself", [](const std::string &path) { fs::create_symlink("boards.txt", path); }},
         },
         "Unable to read \"hardware/zorbel/boards.txt\".");
 }
@@ -66,20 +68,6 @@ TEST(hostile_recognition_file, a_fifo_or_device_is_not_recognised)
         a_link_to_a_fifo,
         {"a link to /dev/null", [](const std::string &path) { fs::create_symlink("/dev/null", path); }},
     });
-}
-
-// A link that leads nowhere holds no board list: it gives way to the add-on's, as a missing one.
-TEST(hostile_board_list, a_link_to_itself_is_replaced_by_the_addons_list)
-{
-    temp_folder folder;
-    ASSERT_NO_FATAL_FAILURE(make_release_folder(folder.path()));
-    std::string path = folder.path() + "hardware/zorbel/boards.txt";
-    fs::remove(path);
-    fs::create_symlink("boards.txt", path);
-    file_tree expected = read_tree(folder.path());
-    expected["hardware/zorbel/boards.txt"] = entry_bytes(board_list);
-    EXPECT_EQ(0, install_alone(folder.path().c_str(), entry(board_list))) << error_text;
-    EXPECT_EQ(expected, read_tree(folder.path()));
 }
 
 // Runs each call where the files' modes apply: as nobody in a child when the test runs as root,

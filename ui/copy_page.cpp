@@ -72,7 +72,9 @@ void start_install(Fl_Widget *, void *)
     copy_message_box->labelsize(message_size);
     set_text(copy_message_box, "");
     // Nothing is written before begin_install succeeds: a refusal can be tried again.
-    if (begin_install(install_dir) != 0) {
+    // From here the run's file work stays inside the folder, with its owner's rights.
+    if (confine_run(install_dir) != 0 || begin_install(install_dir) != 0) {
+        end_run_confinement();
         Fl::add_timeout(0.1, show_install_refusal, NULL);
         return;
     }
@@ -100,6 +102,7 @@ void install_step(void *)
 void show_install_error(void *)
 {
     end_install(install_dir);
+    end_run_confinement();
     install_running = 0;
     copy_cancel_button->activate();
     set_text(copy_status_label, "ERROR !!!");
@@ -120,6 +123,7 @@ void show_install_refusal(void *)
 void finish_install(void *)
 {
     end_install(install_dir);
+    end_run_confinement();
     install_running = 0;
     setup_wizard->next();
     copy_progress->value(0);
