@@ -39,6 +39,10 @@ int lock_record_folder(const char *arduino_dir)
         return -1;
     if (!plain_directory(folder))
         return 1;
+    // A link the folder's user laid among our files stops the run before it writes anything.
+    for (const char *name : {record_lock_name, record_file_name, originals_folder})
+        if (refuse_link_at(arduino_dir, (std::string(record_folder) + name).c_str()) != 0)
+            return -1;
     int handle = lock_file(lock);
     if (handle == LOCK_HELD) {
         refusal_kind = REFUSED_BY_ANOTHER_RUN;

@@ -37,6 +37,12 @@ static std::string directory_of(const std::string &path)
 static int check_replaceable(writing_check &check, const std::string &path, long long size)
 {
     std::string whole = check.arduino_dir + path;
+    // The run keeps a copy of each file it replaces: never of what a link or another name leads to.
+    struct stat status;
+    if (refuse_link_at(check.arduino_dir, path.c_str()) != 0)
+        return -1;
+    if (file_status(whole.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 1)
+        return report_unreadable(EMLINK, path.c_str(), "");
     if (writable_now(whole.c_str()) != 0 || directory_writable((check.arduino_dir + directory_of(path)).c_str()) != 0) {
         if (errno == EBUSY) {
             refusal_kind = REFUSED_HELD_FILE;
@@ -63,6 +69,8 @@ static int check_new_directories(writing_check &check, const std::string &path)
             parent = level;
             continue;
         }
+        if (refuse_link_at(check.arduino_dir, level.c_str()) != 0)
+            return -1;
         // The folder itself gone since it was chosen: the words of the writer that would meet it.
         if (parent.empty() && !plain_directory(check.arduino_dir)) {
             set_error("Directory \"%s\" does not exist!", check.arduino_dir);

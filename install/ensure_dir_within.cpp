@@ -29,6 +29,8 @@ int ensure_dir_within(const char *path, const char *base)
         prefix[length] = '\0';
         if (plain_directory(prefix))
             continue;
+        if (refuse_link_at(base, prefix + base_length) != 0)
+            return -1;
         if (make_directory(prefix) != 0) {
             // Another program may have made it just now: a directory there is all that was asked.
             int cause = errno;

@@ -2,6 +2,9 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+
+#include <string>
 
 #include "install/install.h"
 #include "install/safe_write.h"
@@ -25,13 +28,30 @@ void end_run_confinement()
     confined_dir[0] = '\0';
 }
 
+static void say_link_at(const char *level)
+{
+    set_error("The Arduino folder holds a link at \"%s\": the installer follows no link in it.", level);
+}
+
 void describe_link_refusal()
 {
     size_t length = strlen(confined_dir);
     const char *level = confinement_refusal();
-    if (length == 0 || strncmp(level, confined_dir, length) != 0)
-        return;
-    set_error("The Arduino folder holds a link at \"%s\": the installer follows no link in it.", level + length);
+    if (length != 0 && strncmp(level, confined_dir, length) == 0)
+        say_link_at(level + length);
+}
+
+int refuse_link_at(const char *arduino_dir, const char *relative)
+{
+    char path[PATH_SIZE];
+    struct stat status;
+    if (join_path(path, arduino_dir, relative, "") != 0 || file_status(path, &status) != 0 || !link_status(status))
+        return 0;
+    std::string level(relative);
+    while (!level.empty() && level.back() == '/')
+        level.pop_back();
+    say_link_at(level.c_str());
+    return -1;
 }
 
 int trust_record_entry(const char *arduino_dir, const char *relative)

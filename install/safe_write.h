@@ -59,6 +59,8 @@ struct zip *open_archive_for_change(const char *path, int *error);
 
 // Inside a confined run, a failure of the system's that met a link: the message names the level.
 void describe_link_refusal();
+// -1 with that message when relative, below arduino_dir, is a link itself; else 0.
+int refuse_link_at(const char *arduino_dir, const char *relative);
 // 0 when relative, in arduino_dir's record folder, is trusted_entry's plain folder ("/" at its
 // end) or file; else -1 with a message, one of its own for another user's. Unconfined: 0.
 int trust_record_entry(const char *arduino_dir, const char *relative);

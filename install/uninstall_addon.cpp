@@ -144,11 +144,29 @@ static void remove_copies(const char *arduino_dir, const install_record &record)
     remove_empty_directories(arduino_dir, levels);
 }
 
+// Every copy to put back is trusted and every original's place is reached without a link,
+// before the uninstall changes anything. Returns 0, or -1 with a message.
+static int check_originals(const char *arduino_dir, const install_record &record)
+{
+    for (const recorded_original &original : record.originals) {
+        struct stat status;
+        if (original.restored)
+            continue;
+        if (trust_record_entry(arduino_dir, original_copy(original.path).c_str()) != 0)
+            return -1;
+        if (file_status((arduino_dir + original.path).c_str(), &status) != 0 && errno == ELOOP) {
+            set_system_error(errno, "Unable to write \"%s\".", original.path.c_str());
+            return -1;
+        }
+    }
+    return 0;
+}
+
 // Undoes what the record at record_file says, under the lock. Returns 0, or -1 with a message.
 static int undo_record(const char *arduino_dir, const char *record_file, std::vector<std::string> &kept)
 {
     install_record record;
-    if (read_record(arduino_dir, record) != 0)
+    if (read_record(arduino_dir, record) != 0 || check_originals(arduino_dir, record) != 0)
         return -1;
     // The files put back are written under a tag of the record's, as an install's are: a kill
     // leaves no temporary file that a second uninstall does not know of.

@@ -1,0 +1,304 @@
+// Root's install, uninstall and verify, by the real command line, in a folder of nobody's where
+// that user planted links, hard links and swapped folders: each run is refused with the level
+// named and nothing outside the folder is changed, read or made; nobody can undo root's install.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "tests/support/arduino_fixture.h"
+#include "tests/support/cli_run.h"
+#include "tests/support/file_tree.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the run must not reach: root's files, some of them open to everyone, so that only the
+// confinement keeps the run out.
+const std::vector<std::string> outside_items = {
+    "secret.txt=root's own file\n",
+    "dir/keywords.txt=root's keywords\n",
+    "dir/victim.txt=root's file in a folder anyone may write\n",
+    "empty/",
+};
+
+// Every path below folder with its bytes (links not followed), mode and owner.
+file_tree owned_tree(const std::string &folder)
+{
+    file_tree state = read_tree(folder);
+    for (auto &item : state) {
+        struct stat status;
+        lstat((folder + item.first).c_str(), &status);
+        item.second = std::to_string(status.st_mode) + " " + std::to_string(status.st_uid) + ":" +
+                      std::to_string(status.st_gid) + " " + item.second;
+    }
+    return state;
+}
+
+// Each path's access time below folder, once all are set long past: a read through a link
+// would bring them up to now.
+std::map<std::string, long> read_times(const std::string &folder)
+{
+    std::map<std::string, long> times;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder)) {
+        struct stat status;
+        if (lstat(entry.path().c_str(), &status) == 0)
+            times[entry.path().string()] = (long)status.st_atim.tv_sec;
+    }
+    return times;
+}
+
+void set_long_past(const std::string &folder)
+{
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder)) {
+        struct timespec times[2] = {{946684800, 0}, {0, UTIME_OMIT}};
+        utimensat(AT_FDCWD, entry.path().c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
+}
+
+void link_to(const std::string &target, const std::string &link)
+{
+    fs::remove_all(link);
+    fs::create_symlink(target, link);
+}
+
+void hard_link_to(const std::string &target, const std::string &link)
+{
+    fs::remove_all(link);
+    fs::create_hard_link(target, link);
+}
+
+std::string link_refusal(const std::string &level)
+{
+    return "The Arduino folder holds a link at \"" + level + "\": the installer follows no link in it.\n";
+}
+
+// A row: what the folder's user laid, and the run's whole stderr.
+struct planted_case {
+    const char *what;
+    std::function<void(const std::string &arduino, const std::string &outside)> plant;
+    std::string message;
+};
+
+class confined_runs : public testing::Test {
+protected:
+    temp_folder scratch;
+    std::string arduino = scratch.path() + "arduino/", outside = scratch.path() + "outside/";
+    struct passwd *nobody = getpwnam("nobody");
+
+    void SetUp() override
+    {
+        if (geteuid() != 0 || nobody == NULL)
+            GTEST_SKIP() << "needs root and the user nobody: the folder is nobody's, the run root's";
+        // As a home folder: others may pass through to the Arduino folder.
+        chmod(scratch.path().c_str(), 0755);
+        make_tree(outside, outside_items);
+        chmod((outside + "dir").c_str(), 0777);
+        chmod((outside + "dir/victim.txt").c_str(), 0666);
+        chmod((outside + "secret.txt").c_str(), 0600);
+    }
+
+    // A fresh release folder of nobody's.
+    void make_folder()
+    {
+        fs::remove_all(arduino);
+        ASSERT_EQ(0, make_arduino_folder(arduino, "0022"));
+        give_to_nobody("");
+    }
+
+    void give_to_nobody(const std::string &relative)
+    {
+        std::string top = arduino + relative;
+        if (fs::is_directory(fs::symlink_status(top))) {
+            for (const fs::directory_entry &entry : fs::recursive_directory_iterator(top))
+                ASSERT_EQ(0, lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid)) << entry.path();
+        }
+        ASSERT_EQ(0, lchown(top.c_str(), nobody->pw_uid, nobody->pw_gid));
+    }
+
+    program_run run(const std::vector<std::string> &arguments) { return run_cli(arguments, scratch.path()); }
+
+    // Plants each row's case, runs the command, and checks its refusal: the message, the folder
+    // as planted, outside neither changed nor read.
+    void expect_refused(const planted_case *cases, size_t count, const std::function<void()> &before,
+                        const std::vector<std::string> &command)
+    {
+        for (size_t i = 0; i < count; i++) {
+            const planted_case &c = cases[i];
+            SCOPED_TRACE(c.what);
+            ASSERT_NO_FATAL_FAILURE(make_folder());
+            before();
+            c.plant(arduino, outside);
+            file_tree folder_before = owned_tree(arduino), outside_before = owned_tree(outside);
+            set_long_past(outside);
+            std::map<std::string, long> times = read_times(outside);
+            program_run refused = run(command);
+            EXPECT_EQ(1, refused.status);
+            EXPECT_EQ(c.message, refused.err);
+            EXPECT_EQ(times, read_times(outside));
+            EXPECT_EQ(std::vector<std::string>{}, differences(folder_before, owned_tree(arduino)));
+            EXPECT_EQ(std::vector<std::string>{}, differences(outside_before, owned_tree(outside)));
+        }
+    }
+};
+
+// The folder's user may plant anything below it: lchown keeps what they laid theirs.
+void planted(const std::string &arduino, const char *relative)
+{
+    struct passwd *nobody = getpwnam("nobody");
+    lchown((arduino + relative).c_str(), nobody->pw_uid, nobody->pw_gid);
+}
+
+}
+
+TEST_F(confined_runs, an_install_meeting_a_planted_link_is_refused_before_it_writes)
+{
+    const planted_case cases[] = {
+        {"libraries swapped for a link", [](auto a, auto o) { link_to(o + "dir", a + "libraries"); planted(a, "libraries"); },
+         link_refusal("libraries")},
+        {"examples swapped for a link", [](auto a, auto o) { link_to(o + "empty", a + "examples"); planted(a, "examples"); },
+         link_refusal("examples")},
+        {"a folder the install makes laid as a link",
+         [](auto a, auto o) { link_to(o + "empty", a + "hardware/zorbel"); planted(a, "hardware/zorbel"); },
+         link_refusal("hardware/zorbel")},
+        // Recognition follows links, with the owner's rights: root's secret stays unread.
+        {"a file the release is recognised by, a link to root's secret",
+         [](auto a, auto o) { link_to(o + "secret.txt", a + "lib/keywords.txt"); planted(a, "lib/keywords.txt"); },
+         "not a supported Arduino folder\n"},
+        {"a file the install creates laid as a link",
+         [](auto a, auto o) {
+             fs::create_directories(a + "libraries/Crc8");
+             planted(a, "libraries/Crc8");
+             link_to(o + "dir/victim.txt", a + "libraries/Crc8/Crc8.h");
+             planted(a, "libraries/Crc8/Crc8.h");
+         },
+         link_refusal("libraries/Crc8/Crc8.h")},
+        {"a file the install keeps a copy of, a hard link to root's file",
+         [](auto a, auto o) { hard_link_to(o + "dir/victim.txt", a + "lib/keywords.txt"); },
+         "Unable to read \"lib/keywords.txt\".\nToo many links\n"},
+        {"the record folder a link", [](auto a, auto o) { link_to(o + "dir", a + "vantorix-record"); planted(a, "vantorix-record"); },
+         link_refusal("vantorix-record")},
+        {"the originals folder a link",
+         [](auto a, auto o) {
+             fs::create_directory(a + "vantorix-record");
+             planted(a, "vantorix-record");
+             link_to(o + "dir", a + "vantorix-record/originals");
+             planted(a, "vantorix-record/originals");
+         },
+         link_refusal("vantorix-record/originals")},
+        {"the lock a link",
+         [](auto a, auto o) {
+             fs::create_directory(a + "vantorix-record");
+             planted(a, "vantorix-record");
+             link_to(o + "dir/victim.txt", a + "vantorix-record/lock");
+             planted(a, "vantorix-record/lock");
+         },
+         link_refusal("vantorix-record/lock")},
+        {"the record a link to root's secret",
+         [](auto a, auto o) {
+             fs::create_directory(a + "vantorix-record");
+             planted(a, "vantorix-record");
+             link_to(o + "secret.txt", a + "vantorix-record/record.txt");
+             planted(a, "vantorix-record/record.txt");
+         },
+         link_refusal("vantorix-record/record.txt")},
+        {"the record folder root's, as an earlier run left it",
+         [](auto a, auto) { fs::create_directory(a + "vantorix-record"); },
+         "\"vantorix-record/\" belongs to another user: run the installer as that user.\n"},
+    };
+    expect_refused(cases, std::size(cases), [] {}, {"install", arduino, "--libraries=all"});
+}
+
+TEST_F(confined_runs, an_uninstall_meeting_a_planted_link_is_refused_and_reaches_nothing_outside)
+{
+    const planted_case cases[] = {
+        {"the originals folder swapped for a link",
+         [](auto a, auto o) {
+             fs::rename(a + "vantorix-record/originals", o + "empty/originals");
+             link_to(o + "empty/originals", a + "vantorix-record/originals");
+             planted(a, "vantorix-record/originals");
+         },
+         link_refusal("vantorix-record/originals")},
+        {"a copy swapped for a link to root's secret",
+         [](auto a, auto o) {
+             link_to(o + "secret.txt", a + "vantorix-record/originals/lib/keywords.txt");
+             planted(a, "vantorix-record/originals/lib/keywords.txt");
+         },
+         link_refusal("vantorix-record/originals/lib/keywords.txt")},
+        {"a copy swapped for a hard link to root's file",
+         [](auto a, auto o) { hard_link_to(o + "dir/victim.txt", a + "vantorix-record/originals/lib/keywords.txt"); },
+         "Unable to read \"vantorix-record/originals/lib/keywords.txt\".\nToo many links\n"},
+        {"a copy root's", [](auto a, auto) { lchown((a + "vantorix-record/originals/lib/keywords.txt").c_str(), 0, 0); },
+         "\"vantorix-record/originals/lib/keywords.txt\" belongs to another user: run the installer as that user.\n"},
+        {"a recorded original behind a planted link out of the folder",
+         [](auto a, auto o) {
+             link_to(o + "dir", a + "outside");
+             planted(a, "outside");
+             make_tree(a + "vantorix-record/originals/outside/", {"victim.txt=the user's bytes\n"});
+             std::string record = a + "vantorix-record/record.txt";
+             std::string text = read_file(record) + "original 644 outside/victim.txt\n";
+             make_tree(a, {"vantorix-record/record.txt=" + text});
+             struct passwd *nobody = getpwnam("nobody");
+             for (const char *path : {"vantorix-record/record.txt", "vantorix-record/originals/outside/",
+                                      "vantorix-record/originals/outside/victim.txt"})
+                 lchown((a + path).c_str(), nobody->pw_uid, nobody->pw_gid);
+         },
+         link_refusal("outside")},
+        {"the record root's", [](auto a, auto) { lchown((a + "vantorix-record/record.txt").c_str(), 0, 0); },
+         "\"vantorix-record/record.txt\" belongs to another user: run the installer as that user.\n"},
+    };
+    expect_refused(
+        cases, std::size(cases), [this] { ASSERT_EQ(0, run({"install", arduino, "--libraries=all"}).status); },
+        {"uninstall", arduino});
+}
+
+TEST_F(confined_runs, verify_reads_nothing_behind_a_link_swapped_in_after_the_install)
+{
+    ASSERT_NO_FATAL_FAILURE(make_folder());
+    ASSERT_EQ(0, run({"install", arduino, "--libraries=all"}).status);
+    // The user's copy of the installed folder moved out, a link in its place.
+    fs::rename(arduino + "libraries/Crc8", outside + "empty/Crc8");
+    link_to(outside + "empty/Crc8", arduino + "libraries/Crc8");
+    set_long_past(outside);
+    std::map<std::string, long> times = read_times(outside);
+    program_run verified = run({"verify", arduino, "--libraries=all"});
+    EXPECT_EQ(1, verified.status);
+    EXPECT_NE(std::string::npos, verified.out.find("libraries/Crc8/")) << verified.out;
+    EXPECT_EQ(times, read_times(outside));
+}
+
+// root installs into nobody's folder; nobody alone uninstalls: every path back with its bytes,
+// mode and owner, and everything root's run made was nobody's.
+TEST_F(confined_runs, root_installs_and_the_folders_owner_uninstalls_byte_for_byte)
+{
+    ASSERT_NO_FATAL_FAILURE(make_folder());
+    file_tree before = owned_tree(arduino);
+    ASSERT_EQ(0, run({"install", arduino, "--libraries=all"}).status);
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(arduino)) {
+        struct stat status;
+        ASSERT_EQ(0, lstat(entry.path().c_str(), &status));
+        EXPECT_EQ(nobody->pw_uid, status.st_uid) << entry.path();
+    }
+    std::string own_scratch = scratch.path() + "nobody/";
+    fs::create_directory(own_scratch);
+    ASSERT_EQ(0, chown(own_scratch.c_str(), nobody->pw_uid, nobody->pw_gid));
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, NULL) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+            _exit(99);
+        _exit(run_cli({"uninstall", arduino}, own_scratch).status);
+    }
+    int status;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(own_scratch + "cli.err");
+    EXPECT_EQ(std::vector<std::string>{}, differences(before, owned_tree(arduino)));
+}
