@@ -14,6 +14,7 @@
 #include <map>
 
 #include "platform/file_system.h"
+#include "tests/support/access_times.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/temp_folder.h"
 
@@ -46,25 +47,11 @@ struct sentinel {
     std::map<std::string, long> read_times;
 };
 
-std::map<std::string, long> read_times(const std::string &folder)
-{
-    std::map<std::string, long> times;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder)) {
-        struct stat status;
-        if (lstat(entry.path().c_str(), &status) == 0)
-            times[entry.path().string()] = (long)status.st_atim.tv_sec;
-    }
-    return times;
-}
-
 sentinel watch(const std::string &folder)
 {
     sentinel watched;
     watched.tree = read_tree(folder);
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder)) {
-        struct timespec times[2] = {{946684800, 0}, {0, UTIME_OMIT}};
-        utimensat(AT_FDCWD, entry.path().c_str(), times, AT_SYMLINK_NOFOLLOW);
-    }
+    set_long_past(folder);
     watched.read_times = read_times(folder);
     return watched;
 }

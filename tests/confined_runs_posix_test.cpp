@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 
+#include "tests/support/access_times.h"
 #include "tests/support/arduino_fixture.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/file_tree.h"
@@ -42,27 +43,6 @@ file_tree owned_tree(const std::string &folder)
                       std::to_string(status.st_gid) + " " + item.second;
     }
     return state;
-}
-
-// Each path's access time below folder, once all are set long past: a read through a link
-// would bring them up to now.
-std::map<std::string, long> read_times(const std::string &folder)
-{
-    std::map<std::string, long> times;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder)) {
-        struct stat status;
-        if (lstat(entry.path().c_str(), &status) == 0)
-            times[entry.path().string()] = (long)status.st_atim.tv_sec;
-    }
-    return times;
-}
-
-void set_long_past(const std::string &folder)
-{
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder)) {
-        struct timespec times[2] = {{946684800, 0}, {0, UTIME_OMIT}};
-        utimensat(AT_FDCWD, entry.path().c_str(), times, AT_SYMLINK_NOFOLLOW);
-    }
 }
 
 void link_to(const std::string &target, const std::string &link)
@@ -151,10 +131,19 @@ protected:
     }
 };
 
-// The folder's user may plant anything below it: lchown keeps what they laid theirs.
-void planted(const std::string &arduino, const char *relative)
+// What the folder's user lays below it stays theirs: the link at relative (its folders made as
+// needed) to target.
+void plant_link(const std::string &arduino, const std::string &target, const std::string &relative)
 {
     struct passwd *nobody = getpwnam("nobody");
+    fs::path parent = fs::path(relative).parent_path();
+    fs::path level;
+    for (const fs::path &name : parent) {
+        level /= name;
+        fs::create_directory(arduino + level.string());
+        lchown((arduino + level.string()).c_str(), nobody->pw_uid, nobody->pw_gid);
+    }
+    link_to(target, arduino + relative);
     lchown((arduino + relative).c_str(), nobody->pw_uid, nobody->pw_gid);
 }
 
@@ -163,53 +152,29 @@ void planted(const std::string &arduino, const char *relative)
 TEST_F(confined_runs, an_install_meeting_a_planted_link_is_refused_before_it_writes)
 {
     const planted_case cases[] = {
-        {"libraries swapped for a link", [](auto a, auto o) { link_to(o + "dir", a + "libraries"); planted(a, "libraries"); },
+        {"libraries swapped for a link", [](auto a, auto o) { plant_link(a, o + "dir", "libraries"); },
          link_refusal("libraries")},
-        {"examples swapped for a link", [](auto a, auto o) { link_to(o + "empty", a + "examples"); planted(a, "examples"); },
+        {"examples swapped for a link", [](auto a, auto o) { plant_link(a, o + "empty", "examples"); },
          link_refusal("examples")},
-        {"a folder the install makes laid as a link",
-         [](auto a, auto o) { link_to(o + "empty", a + "hardware/zorbel"); planted(a, "hardware/zorbel"); },
+        {"a folder the install makes laid as a link", [](auto a, auto o) { plant_link(a, o + "empty", "hardware/zorbel"); },
          link_refusal("hardware/zorbel")},
         // Recognition follows links, with the owner's rights: root's secret stays unread.
         {"a file the release is recognised by, a link to root's secret",
-         [](auto a, auto o) { link_to(o + "secret.txt", a + "lib/keywords.txt"); planted(a, "lib/keywords.txt"); },
-         "not a supported Arduino folder\n"},
+         [](auto a, auto o) { plant_link(a, o + "secret.txt", "lib/keywords.txt"); }, "not a supported Arduino folder\n"},
         {"a file the install creates laid as a link",
-         [](auto a, auto o) {
-             fs::create_directories(a + "libraries/Crc8");
-             planted(a, "libraries/Crc8");
-             link_to(o + "dir/victim.txt", a + "libraries/Crc8/Crc8.h");
-             planted(a, "libraries/Crc8/Crc8.h");
-         },
+         [](auto a, auto o) { plant_link(a, o + "dir/victim.txt", "libraries/Crc8/Crc8.h"); },
          link_refusal("libraries/Crc8/Crc8.h")},
         {"a file the install keeps a copy of, a hard link to root's file",
          [](auto a, auto o) { hard_link_to(o + "dir/victim.txt", a + "lib/keywords.txt"); },
          "Unable to read \"lib/keywords.txt\".\nToo many links\n"},
-        {"the record folder a link", [](auto a, auto o) { link_to(o + "dir", a + "vantorix-record"); planted(a, "vantorix-record"); },
+        {"the record folder a link", [](auto a, auto o) { plant_link(a, o + "dir", "vantorix-record"); },
          link_refusal("vantorix-record")},
-        {"the originals folder a link",
-         [](auto a, auto o) {
-             fs::create_directory(a + "vantorix-record");
-             planted(a, "vantorix-record");
-             link_to(o + "dir", a + "vantorix-record/originals");
-             planted(a, "vantorix-record/originals");
-         },
+        {"the originals folder a link", [](auto a, auto o) { plant_link(a, o + "dir", "vantorix-record/originals"); },
          link_refusal("vantorix-record/originals")},
-        {"the lock a link",
-         [](auto a, auto o) {
-             fs::create_directory(a + "vantorix-record");
-             planted(a, "vantorix-record");
-             link_to(o + "dir/victim.txt", a + "vantorix-record/lock");
-             planted(a, "vantorix-record/lock");
-         },
+        {"the lock a link", [](auto a, auto o) { plant_link(a, o + "dir/victim.txt", "vantorix-record/lock"); },
          link_refusal("vantorix-record/lock")},
         {"the record a link to root's secret",
-         [](auto a, auto o) {
-             fs::create_directory(a + "vantorix-record");
-             planted(a, "vantorix-record");
-             link_to(o + "secret.txt", a + "vantorix-record/record.txt");
-             planted(a, "vantorix-record/record.txt");
-         },
+         [](auto a, auto o) { plant_link(a, o + "secret.txt", "vantorix-record/record.txt"); },
          link_refusal("vantorix-record/record.txt")},
         {"the record folder root's, as an earlier run left it",
          [](auto a, auto) { fs::create_directory(a + "vantorix-record"); },
@@ -224,15 +189,11 @@ TEST_F(confined_runs, an_uninstall_meeting_a_planted_link_is_refused_and_reaches
         {"the originals folder swapped for a link",
          [](auto a, auto o) {
              fs::rename(a + "vantorix-record/originals", o + "empty/originals");
-             link_to(o + "empty/originals", a + "vantorix-record/originals");
-             planted(a, "vantorix-record/originals");
+             plant_link(a, o + "empty/originals", "vantorix-record/originals");
          },
          link_refusal("vantorix-record/originals")},
         {"a copy swapped for a link to root's secret",
-         [](auto a, auto o) {
-             link_to(o + "secret.txt", a + "vantorix-record/originals/lib/keywords.txt");
-             planted(a, "vantorix-record/originals/lib/keywords.txt");
-         },
+         [](auto a, auto o) { plant_link(a, o + "secret.txt", "vantorix-record/originals/lib/keywords.txt"); },
          link_refusal("vantorix-record/originals/lib/keywords.txt")},
         {"a copy swapped for a hard link to root's file",
          [](auto a, auto o) { hard_link_to(o + "dir/victim.txt", a + "vantorix-record/originals/lib/keywords.txt"); },
@@ -241,8 +202,7 @@ TEST_F(confined_runs, an_uninstall_meeting_a_planted_link_is_refused_and_reaches
          "\"vantorix-record/originals/lib/keywords.txt\" belongs to another user: run the installer as that user.\n"},
         {"a recorded original behind a planted link out of the folder",
          [](auto a, auto o) {
-             link_to(o + "dir", a + "outside");
-             planted(a, "outside");
+             plant_link(a, o + "dir", "outside");
              make_tree(a + "vantorix-record/originals/outside/", {"victim.txt=the user's bytes\n"});
              std::string record = a + "vantorix-record/record.txt";
              std::string text = read_file(record) + "original 644 outside/victim.txt\n";
