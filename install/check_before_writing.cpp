@@ -6,13 +6,13 @@
 #include <sys/stat.h>
 #include <zip.h>
 
-#include "platform/file_system.h"
 #include "install/install.h"
 #include "install/install_record.h"
 #include "install/placement.h"
 #include "install/safe_write.h"
 #include "payload/payload.h"
 #include "platform/archive_open.h"
+#include "platform/file_system.h"
 #include "recognize/recognize.h"
 
 // The room a run may need beyond what it counts: directories, the record, a file system's blocks.

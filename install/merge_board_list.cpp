@@ -5,11 +5,11 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "platform/file_system.h"
 #include "install/install.h"
 #include "install/placement.h"
 #include "install/safe_write.h"
 #include "payload/payload.h"
+#include "platform/file_system.h"
 
 // The length of the line at text, its ending included: CR LF, else LF, else CR, else none.
 size_t board_line_length(const unsigned char *text, size_t size)

@@ -8,12 +8,12 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "platform/file_system.h"
 #include "install/install.h"
 #include "install/install_record.h"
 #include "install/placement.h"
 #include "install/safe_write.h"
 #include "payload/payload.h"
+#include "platform/file_system.h"
 #include "recognize/recognize.h"
 
 // Paths already in the record, the forms of the files the runs created ("<size> <cksum>" by

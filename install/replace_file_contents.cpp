@@ -3,9 +3,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "platform/file_system.h"
 #include "install/install.h"
 #include "install/safe_write.h"
+#include "platform/file_system.h"
 
 int replace_file_contents(const char *path, const void *bytes, size_t size)
 {

@@ -14,6 +14,8 @@ static char confined_dir[PATH_SIZE];
 
 int confine_run(const char *arduino_dir)
 {
+    if (strlen(arduino_dir) >= sizeof confined_dir)
+        errno = ENAMETOOLONG;
     if (strlen(arduino_dir) >= sizeof confined_dir || confine_file_work(arduino_dir) != 0) {
         set_system_error(errno, "Unable to open the Arduino folder \"%s\".", arduino_dir);
         return -1;

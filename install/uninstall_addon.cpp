@@ -8,10 +8,10 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "platform/file_system.h"
 #include "install/install.h"
 #include "install/install_record.h"
 #include "install/safe_write.h"
+#include "platform/file_system.h"
 #include "recognize/recognize.h"
 
 static const char no_record_message[] =

@@ -7,8 +7,8 @@
 #include "install/placement.h"
 #include "install/safe_write.h"
 #include "payload/payload.h"
-#include "platform/file_system.h"
 #include "platform/archive_open.h"
+#include "platform/file_system.h"
 #include "recognize/recognize.h"
 
 // The member's bytes, or false when the jar or the member cannot be read.
