@@ -349,6 +349,9 @@ int read_plain_file(const char *path, std::string &bytes)
         errno = EMLINK;
         return -1;
     }
+    // One allocation of the size the file has: a large board list is held twice at most, as
+    // the merge's old text and the merged one.
+    bytes.reserve((size_t)status.st_size);
     char buffer[65536];
     ssize_t count;
     while ((count = read(file, buffer, sizeof buffer)) > 0)

@@ -437,6 +437,8 @@ int read_plain_file(const char *path, std::string &bytes)
         errno = EMLINK;
         return -1;
     }
+    // One allocation of the size the file has, as on POSIX systems.
+    bytes.reserve((size_t)((unsigned long long)information.nFileSizeHigh << 32 | information.nFileSizeLow));
     char buffer[65536];
     DWORD count;
     BOOL read;
