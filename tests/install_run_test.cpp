@@ -172,6 +172,14 @@ TEST(install_run, a_refusal_writes_nothing_and_install_again_completes_once_its_
          [&disk](const std::string &) { return disk.mounted; },
          [&disk](const std::string &) { return disk.remount(0, "size=64m"); },
          "Not enough room on the disk: the install needs ", NULL, "\n\nFree at least "},
+        {"a link the folder's user laid at the record folder", "linked/",
+         [&home](const std::string &a) {
+             home.make_dir("elsewhere");
+             return symlink((home.path() + "elsewhere").c_str(), (a + "vantorix-record").c_str()) == 0;
+         },
+         [](const std::string &a) { return unlink((a + "vantorix-record").c_str()) == 0; },
+         "The Arduino folder holds a link at \"vantorix-record\": the installer follows no link in it.", NULL,
+         "Please try installing on a fresh copy of Arduino"},
         {"no jar", "nojar/", [](const std::string &a) { return unlink((a + "lib/pde.jar").c_str()) == 0; },
          [](const std::string &a) {
              return write_jar(a + "lib/pde.jar", {{"processing/app/Base.class", "the editor's own"}}) == 0;
@@ -213,6 +221,31 @@ TEST(install_run, a_refusal_writes_nothing_and_install_again_completes_once_its_
         EXPECT_EQ(finished_page, setup_wizard->value()) << copy_message_box->label();
         EXPECT_EQ("stand-in class bytes\n", archive_members(folder + "lib/pde.jar")["zorbel/Probe.class"]);
     }
+}
+
+// root's Install in a folder of nobody's works with nobody's rights: everything it makes is theirs.
+TEST(install_run, as_root_in_a_folder_of_another_user_every_file_made_is_that_users)
+{
+    struct passwd *nobody = getpwnam("nobody");
+    if (geteuid() != 0 || nobody == NULL)
+        GTEST_SKIP() << "needs root and the user nobody";
+    temp_folder home;
+    std::string arduino = make_home(home, true);
+    chmod(home.path().c_str(), 0755);
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(arduino))
+        ASSERT_EQ(0, lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid));
+    ASSERT_EQ(0, lchown(arduino.c_str(), nobody->pw_uid, nobody->pw_gid));
+    if (!build_window())
+        GTEST_SKIP() << "run each test in a process of its own, as ctest does";
+    install_from_copy_page();
+    ASSERT_TRUE(run_until([] { return setup_wizard->value() == finished_page || shows_error(); }));
+    EXPECT_EQ(finished_page, setup_wizard->value()) << copy_message_box->label();
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(arduino)) {
+        struct stat status;
+        ASSERT_EQ(0, lstat(entry.path().c_str(), &status));
+        EXPECT_EQ(nobody->pw_uid, status.st_uid) << entry.path();
+    }
+    EXPECT_FALSE(working_as_folder_owner()) << "the run gives root its own rights back";
 }
 
 // FLTK takes an "@" in a label for a symbol; the message names the user's folder as it is.
