@@ -34,16 +34,20 @@ static std::string directory_of(const std::string &path)
 }
 
 // The existing file path (relative) can be replaced or removed. Returns 0, or -1 with a message.
-static int check_replaceable(writing_check &check, const std::string &path, long long size)
+// A link there is kept as that link when link_kept (the run only replaces or deletes the file),
+// else refused.
+static int check_replaceable(writing_check &check, const std::string &path, long long size, bool link_kept)
 {
-    std::string whole = check.arduino_dir + path;
+    std::string whole = check.arduino_dir + path, target;
     // The run keeps a copy of each file it replaces: never of what a link or another name leads to.
     struct stat status;
-    if (refuse_link_at(check.arduino_dir, path.c_str()) != 0)
-        return -1;
-    if (file_status(whole.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 1)
+    bool link = file_status(whole.c_str(), &status) == 0 && link_status(status);
+    if (link && (!link_kept || read_link(whole.c_str(), target) != 0))
+        return refuse_link_at(check.arduino_dir, path.c_str());
+    if (!link && S_ISREG(status.st_mode) && status.st_nlink > 1)
         return report_unreadable(EMLINK, path.c_str(), "");
-    if (writable_now(whole.c_str()) != 0 || directory_writable((check.arduino_dir + directory_of(path)).c_str()) != 0) {
+    if ((!link && writable_now(whole.c_str()) != 0) ||
+        directory_writable((check.arduino_dir + directory_of(path)).c_str()) != 0) {
         if (errno == EBUSY) {
             refusal_kind = REFUSED_HELD_FILE;
             set_error("The file \"%s\" is open in another program. Close the Arduino software and every program "
@@ -99,7 +103,7 @@ static int check_written_file(writing_check &check, const std::string &path, siz
         return check_new_directories(check, path);
     if (merged)
         check.room += (unsigned long long)status.st_size;
-    return check_replaceable(check, path, status.st_size);
+    return check_replaceable(check, path, status.st_size, !merged);
 }
 
 // The jar opens as an archive and can be replaced; it is written anew whole. Returns 0, or -1.
@@ -113,7 +117,7 @@ static int check_jar(writing_check &check, const std::string &jar, size_t size)
         return -1;
     // A jar held open by another program cannot be read either: that is said first.
     struct stat status;
-    if (file_status(whole, &status) == 0 && check_replaceable(check, jar, status.st_size) != 0)
+    if (file_status(whole, &status) == 0 && check_replaceable(check, jar, status.st_size, false) != 0)
         return -1;
     int error;
     zip_t *archive = open_archive_for_reading(whole, 0, &error);
@@ -148,7 +152,7 @@ int check_before_writing(const char *arduino_dir, const std::vector<placement> &
         else if (place.action == PLACE_PATCH_JAR)
             checked = check_jar(check, place.path, size);
         else if (place.action == PLACE_DELETE && file_status((arduino_dir + place.path).c_str(), &status) == 0)
-            checked = check_replaceable(check, place.path, status.st_size);
+            checked = check_replaceable(check, place.path, status.st_size, true);
         else if (place.action == PLACE_FAILED)
             checked = report_unplaced(place);
         if (checked != 0) {

@@ -108,6 +108,12 @@ static bool parse_restored(const std::string &value, install_record &record)
     return parse_original_or_restored(value, record, true);
 }
 
+static bool parse_link(const std::string &value, install_record &record)
+{
+    record.originals.push_back({"0", value, false, true});
+    return sound_path(value, false);
+}
+
 // The record's file: a heading that names the format, then one line per item, "<kind> <value>",
 // each ending in a line feed; paths are relative to the Arduino folder.
 //     vantorix record 1
@@ -118,6 +124,9 @@ static bool parse_restored(const std::string &value, install_record &record)
 //                                     line for each of its forms
 //     original <mode> <path>          a file an install replaced or deleted, its octal mode from
 //                                     before the first install; its bytes are kept in
+//                                     vantorix-record/originals/<path>
+//     link <path>                     a link at a file's place that an install replaced or
+//                                     deleted; the link itself is kept, never what it leads to, as
 //                                     vantorix-record/originals/<path>
 //     copying <path>                  that copy is being made
 //     restored <mode> <path>          an uninstall has put that original back
@@ -130,6 +139,7 @@ static const struct {
 } record_kinds[] = {
     {"tag", parse_tag},           {"directory", parse_directory}, {"file", parse_file},
     {"original", parse_original}, {"copying", parse_copying},     {"restored", parse_restored},
+    {"link", parse_link},
 };
 
 static bool parse_line(const std::string &line, install_record &record)
@@ -172,7 +182,9 @@ std::string record_text(const install_record &record)
     for (const recorded_file &file : record.files)
         text += "file " + file.form + " " + file.path + "\n";
     for (const recorded_original &original : record.originals)
-        text += (original.restored ? "restored " : "original ") + original.mode + " " + original.path + "\n";
+        text += original.link && !original.restored ? "link " + original.path + "\n"
+                                                    : (original.restored ? "restored " : "original ") + original.mode + " " +
+                                                          original.path + "\n";
     for (const std::string &path : record.copying)
         text += "copying " + path + "\n";
     for (const std::string &line : record.other_lines)

@@ -25,6 +25,7 @@ struct recorded_original {
     std::string mode;  // octal, as the file had it before the first install
     std::string path;  // its copy is record_folder + originals_folder + path
     bool restored;     // put back by an uninstall that has still its copies to remove
+    bool link = false; // a link at the file's place, kept as that link (mode "0")
 };
 struct install_record {
     std::vector<std::string> tags;               // ".Ab3x": runs that may have left temporary files

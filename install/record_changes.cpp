@@ -51,13 +51,23 @@ static int keep_original(const char *arduino_dir, const std::string &path)
     if (join_path(from, arduino_dir, path.c_str(), "") != 0 ||
         join_file_path(copy, arduino_dir, below.c_str(), path.c_str()) != 0)
         return -1;
+    // A link is kept as the link it is: what it leads to is never read.
+    struct stat status;
+    bool link = file_status(from, &status) == 0 && link_status(status);
     std::string bytes;
-    if (read_plain_file(from, bytes) != 0)
+    if (link ? read_link(from, bytes) != 0 : read_plain_file(from, bytes) != 0)
         return report_unreadable(errno, path.c_str(), "");
     std::string directory(copy, strrchr(copy, '/') + 1);
     if (ensure_dir_within(directory.c_str(), arduino_dir) != 0 ||
         trust_record_entry(arduino_dir, directory.c_str() + strlen(arduino_dir)) != 0)
         return -1;
+    if (link) {
+        // A copy left by a killed run goes first: a link is made only where nothing stands.
+        remove_file(copy);
+        if (make_link(bytes.c_str(), copy) == 0 && make_entry_durable(copy) == 0)
+            return 0;
+        return report_replace_failure(REPLACE_OPEN_FAILED, errno, payload_file_messages, below.c_str(), path.c_str());
+    }
     int failed = replace_file_contents(copy, bytes.data(), bytes.size());
     return failed == 0 ? 0 : report_replace_failure(failed, errno, payload_file_messages, below.c_str(), path.c_str());
 }
@@ -85,8 +95,8 @@ static void note_file(record_changes_state &state, const std::string &path, cons
     if (file_status((state.arduino_dir + path).c_str(), &status) == 0) {
         state.copies.push_back(path);
         char mode[16];
-        snprintf(mode, sizeof mode, "%o", (unsigned)(status.st_mode & 07777));
-        state.added.originals.push_back({mode, path, false});
+        snprintf(mode, sizeof mode, "%o", link_status(status) ? 0u : (unsigned)(status.st_mode & 07777));
+        state.added.originals.push_back({mode, path, false, link_status(status)});
         return;
     }
     if (form.empty())

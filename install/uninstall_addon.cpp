@@ -48,6 +48,24 @@ static int restore_original(const char *arduino_dir, const std::string &mode, co
     return 0;
 }
 
+// Puts the link kept for path (relative) back at its place, unless it is there already.
+// Returns 0, or -1 with a message.
+static int restore_link(const char *arduino_dir, const std::string &path)
+{
+    std::string place = arduino_dir + path, target, now;
+    struct stat status;
+    if (read_link((arduino_dir + original_copy(path)).c_str(), target) != 0)
+        return report_unreadable(errno, original_copy(path).c_str(), "");
+    if (read_link(place.c_str(), now) == 0 && now == target)
+        return 0;
+    if ((file_status(place.c_str(), &status) == 0 && remove_file(place.c_str()) != 0) ||
+        make_link(target.c_str(), place.c_str()) != 0) {
+        set_system_error(errno, "Unable to write \"%s\".", path.c_str());
+        return -1;
+    }
+    return 0;
+}
+
 // Removes the created file at path unless it was changed since, when it has none of the forms
 // the runs wrote: then it is added to kept.
 static void remove_created_file(const char *arduino_dir, const std::string &path, const std::set<std::string> &forms,
@@ -101,7 +119,8 @@ static std::vector<std::string> files_of(const install_record &record)
 static int restore(const char *arduino_dir, const install_record &record, std::vector<std::string> &kept)
 {
     for (const recorded_original &original : record.originals)
-        if (!original.restored && restore_original(arduino_dir, original.mode, original.path) != 0)
+        if (!original.restored && (original.link ? restore_link(arduino_dir, original.path)
+                                                 : restore_original(arduino_dir, original.mode, original.path)) != 0)
             return -1;
     std::map<std::string, std::set<std::string>> forms;
     for (const recorded_file &file : record.files)
@@ -144,6 +163,21 @@ static void remove_copies(const char *arduino_dir, const install_record &record)
     remove_empty_directories(arduino_dir, levels);
 }
 
+// The copy of an original as the install left it: a plain file, or a link for a kept link, in
+// trusted folders. Returns 0, or -1 with a message.
+static int trust_copy(const char *arduino_dir, const recorded_original &original)
+{
+    std::string copy = original_copy(original.path);
+    if (!original.link)
+        return trust_record_entry(arduino_dir, copy.c_str());
+    struct stat status;
+    if (trust_record_entry(arduino_dir, copy.substr(0, copy.rfind('/') + 1).c_str()) != 0)
+        return -1;
+    if (file_status((arduino_dir + copy).c_str(), &status) != 0)
+        return report_unreadable(errno, copy.c_str(), "");
+    return link_status(status) ? 0 : report_unreadable(EINVAL, copy.c_str(), "");
+}
+
 // Every copy to put back is trusted and every original's place is reached without a link,
 // before the uninstall changes anything. Returns 0, or -1 with a message.
 static int check_originals(const char *arduino_dir, const install_record &record)
@@ -152,7 +186,7 @@ static int check_originals(const char *arduino_dir, const install_record &record
         struct stat status;
         if (original.restored)
             continue;
-        if (trust_record_entry(arduino_dir, original_copy(original.path).c_str()) != 0)
+        if (trust_copy(arduino_dir, original) != 0)
             return -1;
         if (file_status((arduino_dir + original.path).c_str(), &status) != 0 && errno == ELOOP) {
             set_system_error(errno, "Unable to write \"%s\".", original.path.c_str());

@@ -161,9 +161,6 @@ TEST_F(confined_runs, an_install_meeting_a_planted_link_is_refused_before_it_wri
         // Recognition follows links, with the owner's rights: root's secret stays unread.
         {"a file the release is recognised by, a link to root's secret",
          [](auto a, auto o) { plant_link(a, o + "secret.txt", "lib/keywords.txt"); }, "not a supported Arduino folder\n"},
-        {"a file the install creates laid as a link",
-         [](auto a, auto o) { plant_link(a, o + "dir/victim.txt", "libraries/Crc8/Crc8.h"); },
-         link_refusal("libraries/Crc8/Crc8.h")},
         {"a file the install keeps a copy of, a hard link to root's file",
          [](auto a, auto o) { hard_link_to(o + "dir/victim.txt", a + "lib/keywords.txt"); },
          "Unable to read \"lib/keywords.txt\".\nToo many links\n"},
@@ -181,6 +178,36 @@ TEST_F(confined_runs, an_install_meeting_a_planted_link_is_refused_before_it_wri
          "\"vantorix-record/\" belongs to another user: run the installer as that user.\n"},
     };
     expect_refused(cases, std::size(cases), [] {}, {"install", arduino, "--libraries=all"});
+}
+
+// A link at the place of a file the install writes gives way to the file and is kept as that
+// link, never read through; the uninstall puts the very link back.
+TEST_F(confined_runs, a_link_at_a_files_place_is_kept_as_a_link_and_restored_as_one)
+{
+    ASSERT_NO_FATAL_FAILURE(make_folder());
+    // One that leads out of the folder, one that leads to the release's own bytes beside it.
+    plant_link(arduino, outside + "dir/victim.txt", "libraries/Crc8/Crc8.h");
+    fs::rename(arduino + "lib/keywords.txt", arduino + "lib/keywords.orig");
+    plant_link(arduino, "keywords.orig", "lib/keywords.txt");
+    file_tree before = owned_tree(arduino), outside_before = owned_tree(outside);
+    set_long_past(outside);
+    std::map<std::string, long> times = read_times(outside);
+
+    program_run installed = run({"install", arduino, "--libraries=all"});
+    EXPECT_EQ(0, installed.status) << installed.err;
+    EXPECT_EQ(outside + "dir/victim.txt", fs::read_symlink(arduino + "vantorix-record/originals/libraries/Crc8/Crc8.h"));
+    EXPECT_EQ("keywords.orig", fs::read_symlink(arduino + "vantorix-record/originals/lib/keywords.txt"));
+    EXPECT_FALSE(fs::is_symlink(arduino + "libraries/Crc8/Crc8.h"));
+    std::string record = read_file(arduino + "vantorix-record/record.txt");
+    EXPECT_NE(std::string::npos, record.find("\nlink libraries/Crc8/Crc8.h\n")) << record;
+    EXPECT_NE(std::string::npos, record.find("\nlink lib/keywords.txt\n")) << record;
+    EXPECT_EQ(0, run({"verify", arduino, "--libraries=all"}).status);
+
+    program_run undone = run({"uninstall", arduino});
+    EXPECT_EQ(0, undone.status) << undone.err;
+    EXPECT_EQ(times, read_times(outside));
+    EXPECT_EQ(std::vector<std::string>{}, differences(before, owned_tree(arduino)));
+    EXPECT_EQ(std::vector<std::string>{}, differences(outside_before, owned_tree(outside)));
 }
 
 TEST_F(confined_runs, an_uninstall_meeting_a_planted_link_is_refused_and_reaches_nothing_outside)

@@ -26,7 +26,8 @@ static std::string described(const install_record &record)
     for (const recorded_file &file : record.files)
         text += "file[" + file.form + "|" + file.path + "]";
     for (const recorded_original &original : record.originals)
-        text += std::string(original.restored ? "restored[" : "original[") + original.mode + "|" + original.path + "]";
+        text += std::string(original.restored ? "restored[" : original.link ? "link[" : "original[") + original.mode + "|" +
+                original.path + "]";
     for (const std::string &path : record.copying)
         text += "copying[" + path + "]";
     for (const std::string &line : record.other_lines)
@@ -49,6 +50,7 @@ TEST(record_reader, reads_each_kind_of_line_into_its_fields_and_writes_it_back_a
          "original[0644|hardware/arduino/cores/arduino/wiring.c]"},
         {"restored 755 lib/keywords.txt", "restored[755|lib/keywords.txt]"},
         {"copying lib/pde.jar", "copying[lib/pde.jar]"},
+        {"link lib/keywords.txt", "link[0|lib/keywords.txt]"},
         // Kinds a later program may add are kept as they stand, and nothing acts on them.
         {"kept 25 1234 ../anywhere", "other[kept 25 1234 ../anywhere]"},
         {"", "other[]"},
@@ -78,6 +80,8 @@ TEST(record_reader, refuses_a_record_with_a_damaged_line_and_names_that_line)
         {"current level", "restored 644 ./lib/keywords.txt"},
         {"empty level", "original 4755 lib//keywords.txt"},
         {"mode not octal", "original rw lib/keywords.txt"},
+        {"a link's parent level", "link lib/../../outside/victim"},
+        {"a link's directory form", "link lib/"},
         {"mode with an 8", "original 648 lib/keywords.txt"},
         {"original without a path", "original 644"},
         {"directory for a file", "original 644 lib/"},
