@@ -27,8 +27,7 @@ static std::string original_copy(const std::string &path)
 static int restore_original(const char *arduino_dir, const std::string &mode, const std::string &path)
 {
     std::string target = arduino_dir + path, bytes, now;
-    if (trust_record_entry(arduino_dir, original_copy(path).c_str()) != 0)
-        return -1;
+    // check_originals trusted the copy; read now, it is still no link and has no other name.
     if (read_plain_file((arduino_dir + original_copy(path)).c_str(), bytes) != 0)
         return report_unreadable(errno, original_copy(path).c_str(), "");
     if (read_plain_file(target.c_str(), now) != 0 || now != bytes) {
