@@ -139,6 +139,9 @@ int begin_install(const char *arduino_dir);
 // parent, no path is too long, the jar opens, and the volume has room for what the run and its
 // record write, with a margin. Returns 0, or -1 with a message naming the file and the reason.
 int check_before_writing(const char *arduino_dir);
+// The existing file at arduino_dir + path can be replaced or removed now, and so can its folder's
+// entries. Returns 0, or -1 with a message and the reason in errno, EBUSY when another program holds it.
+int check_changeable(const char *arduino_dir, const std::string &path);
 void end_install(const char *arduino_dir);
 
 // The add-on's own folder in the Arduino folder, "vantorix-record/": the lock of a running
@@ -193,6 +196,22 @@ std::string record_form(const void *bytes, size_t size);
 // created file changed since its install stays and is added to kept. Run again after a kill, it
 // finishes the job. Returns 0, or -1 with a message: without a record nothing is changed.
 int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept);
+// Why the last uninstall_addon failed; UNINSTALL_HELD_FILE and UNINSTALL_REFUSED_FILE come from
+// its check before the first write, and the folder is then unchanged.
+enum {
+    UNINSTALL_DONE,
+    UNINSTALL_NO_RECORD,
+    UNINSTALL_BUSY,
+    UNINSTALL_DAMAGED_RECORD,
+    UNINSTALL_HELD_FILE,
+    UNINSTALL_REFUSED_FILE,
+    UNINSTALL_WRITE_FAILED,
+};
+extern int uninstall_failure;
+// What uninstall_addon checks before its first write, from the record's lines: every original it
+// puts back can be written now, and no file it removes is held open by another program. Returns
+// 0, or -1 with a message and uninstall_failure set.
+int check_before_uninstall(const char *arduino_dir, const std::string &record);
 
 // Compares what an install of the chosen libraries places with the payload: each file missing
 // or different, each patched jar member as "jar!member", the board list when its end is not the

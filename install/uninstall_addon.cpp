@@ -105,6 +105,8 @@ static int restore(const char *arduino_dir, const std::string &record, std::vect
 
 int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
 {
+    // Any failure but those named below is a write that failed half way.
+    uninstall_failure = UNINSTALL_WRITE_FAILED;
     char record_file[PATH_SIZE];
     if (record_path(record_file, arduino_dir, record_file_name) != 0)
         return -1;
@@ -114,12 +116,14 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
     struct stat status;
     if (stat(record_file, &status) != 0 && !dir_exists(folder)) {
         set_error(no_record_message);
+        uninstall_failure = UNINSTALL_NO_RECORD;
         return -1;
     }
     int locked = lock_record_folder(arduino_dir);
     if (locked != 0) {
         if (locked > 0)
             set_system_error(errno, "Unable to write file \"%s%s\".", record_folder, record_lock_name);
+        uninstall_failure = locked > 0 ? UNINSTALL_REFUSED_FILE : UNINSTALL_BUSY;
         return -1;
     }
     // Only the lock left: an uninstall killed at its very end, or a run killed before its record.
@@ -130,10 +134,13 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
         if (remove_directory(folder) == 0)
             return 0;
         set_error(no_record_message);
+        uninstall_failure = UNINSTALL_NO_RECORD;
         return -1;
     }
     std::string record;
-    if (read_record(arduino_dir, record) != 0) {
+    if (read_record(arduino_dir, record) != 0 || check_before_uninstall(arduino_dir, record) != 0) {
+        if (uninstall_failure == UNINSTALL_WRITE_FAILED)
+            uninstall_failure = UNINSTALL_DAMAGED_RECORD;
         unlock_record_folder();
         return -1;
     }
