@@ -16,6 +16,12 @@ int verify_command(int argc, char **argv);
 // message.
 int install_arguments(int argc, char **argv, char folder[PATH_SIZE]);
 
+// Removes the add-on from folder, then prints a line for each file kept because it was changed
+// since, and folder_restored_text; or the failure. Returns 0, or -1 with uninstall_failure set
+// unless only the printing failed.
+int uninstall_and_report(const char *folder);
+extern const char folder_restored_text[];
+
 // The engine's message, and on a line of its own the system's reason behind it.
 void print_failure();
 

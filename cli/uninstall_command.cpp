@@ -5,6 +5,21 @@
 #include "install/install.h"
 #include "payload/payload.h"
 
+const char folder_restored_text[] = "The Arduino folder is as it was before the add-on.";
+
+int uninstall_and_report(const char *folder)
+{
+    std::vector<std::string> kept;
+    if (uninstall_addon(folder, kept) != 0) {
+        print_failure();
+        return -1;
+    }
+    for (const std::string &path : kept)
+        printf("kept, changed since the install: %s\n", path.c_str());
+    printf("%s\n", folder_restored_text);
+    return fflush(stdout) == 0 ? 0 : -1;
+}
+
 int uninstall_command(int argc, char **argv)
 {
     if (argc != 1 || skip_prefix(argv[0], "--") != NULL)
@@ -12,13 +27,5 @@ int uninstall_command(int argc, char **argv)
     char folder[PATH_SIZE];
     if (folder_argument(argv[0], folder) != 0)
         return 1;
-    std::vector<std::string> kept;
-    if (uninstall_addon(folder, kept) != 0) {
-        print_failure();
-        return 1;
-    }
-    for (const std::string &path : kept)
-        printf("kept, changed since the install: %s\n", path.c_str());
-    printf("The Arduino folder is as it was before the add-on.\n");
-    return fflush(stdout) == 0 ? 0 : 1;
+    return uninstall_and_report(folder) != 0 ? 1 : 0;
 }

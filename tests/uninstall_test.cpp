@@ -13,6 +13,7 @@
 
 #include "install/install.h"
 #include "payload/payload.h"
+#include "platform/file_system.h"
 #include "recognize/recognize.h"
 #include "tests/support/arduino_fixture.h"
 #include "tests/support/file_tree.h"
@@ -376,4 +377,53 @@ TEST_F(undo, a_fifo_in_a_created_file_s_place_holds_nothing)
     run = run_cli("uninstall '" + arduino + "'", scratch.path());
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_NE(std::string::npos, run.out.find("kept, changed since the install: " + created + "\n")) << run.out;
+}
+
+TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_failure)
+{
+    const std::string program = "'" VANTORIX_BIN_DIR "/vantorix_uninstall' ";
+    std::string pristine = folders().at("0022");
+    std::string arduino = scratch.path() + "run/";
+    struct Case {
+        const char *name;
+        std::string arguments;
+        bool installed;
+        int status;
+        std::string before;  // "lock", "read-only lib", "damaged record"
+    };
+    const Case cases[] = {
+        {"no folder", "--quiet", true, 2, ""},
+        {"an unknown option", "--loud '" + arduino + "'", true, 2, ""},
+        {"no record", "--quiet '" + arduino + "'", false, 3, ""},
+        {"another run's lock", "--quiet '" + arduino + "'", true, 4, "lock"},
+        {"a jar the system refuses", "--quiet '" + arduino + "'", true, 6, "read-only lib"},
+        {"a damaged record", "--quiet '" + arduino + "'", true, 7, "damaged record"},
+        {"a whole install", "--quiet '" + arduino + "'", true, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before == "read-only lib" && geteuid() != 0)
+            continue;
+        fs::copy(pristine, arduino, fs::copy_options::recursive);
+        if (c.installed) {
+            ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
+        }
+        if (c.before == "damaged record")
+            make_tree(arduino, {"vantorix-record/record.txt=vantorix record 1\nfile 1 2 ../outside\n"});
+        auto earlier = snapshot(arduino);
+        int lock = c.before == "lock" ? lock_file((arduino + "vantorix-record/lock").c_str()) : -1;
+        read_only_lib lib(c.before == "read-only lib" ? arduino : "");
+        std::string out = scratch.path() + "out.txt", err = scratch.path() + "err.txt";
+        int status = system((program + c.arguments + " >'" + out + "' 2>'" + err + "'").c_str());
+        lib.release();
+        if (lock >= 0)
+            unlock_file(lock);
+        EXPECT_EQ(c.status, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << read_file(err);
+        if (c.status == 0) {
+            EXPECT_EQ("The Arduino folder is as it was before the add-on.\n", read_file(out));
+        } else {
+            EXPECT_EQ(earlier, snapshot(arduino));
+        }
+        fs::remove_all(arduino);
+    }
 }
