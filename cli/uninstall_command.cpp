@@ -27,5 +27,11 @@ int uninstall_command(int argc, char **argv)
     char folder[PATH_SIZE];
     if (folder_argument(argv[0], folder) != 0)
         return 1;
-    return uninstall_and_report(folder) != 0 ? 1 : 0;
+    if (uninstall_and_report(folder) != 0)
+        return 1;
+    if (unregister_uninstall_entry(folder) != 0) {
+        print_failure();
+        return 1;
+    }
+    return 0;
 }

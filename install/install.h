@@ -213,6 +213,20 @@ extern int uninstall_failure;
 // 0, or -1 with a message and uninstall_failure set.
 int check_before_uninstall(const char *arduino_dir, const std::string &record);
 
+// Where the system keeps a list of installed programs (Windows), the install puts the uninstall
+// program (uninstall_program_bytes, which the installer and the command line carry; none in other
+// programs) into the record folder as uninstall_program_name, and one entry per Arduino folder
+// into the list, under uninstall_entry_key, that starts it. register_uninstall_entry runs as soon
+// as the record exists; returns 0, or -1 with a message.
+extern const unsigned char *uninstall_program_bytes;
+extern size_t uninstall_program_size;
+extern const char uninstall_program_name[];
+std::string uninstall_entry_key(const char *arduino_dir);
+int register_uninstall_entry(const char *arduino_dir);
+// After an uninstall: the program, the record folder when empty, then the entry removed. Returns
+// 0, or -1 with a message; the entry then stays.
+int unregister_uninstall_entry(const char *arduino_dir);
+
 // Compares what an install of the chosen libraries places with the payload: each file missing
 // or different, each patched jar member as "jar!member", the board list when its end is not the
 // add-on's list or another of the add-on's lines stands before it, and each file the install
