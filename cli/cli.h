@@ -13,8 +13,12 @@ int verify_command(int argc, char **argv);
 
 // Reads "<folder> [--libraries=all|none|NAME,...]" for install and verify: 0 when the folder
 // holds a supported release and the libraries are the payload's, else the exit status after a
-// message.
-int install_arguments(int argc, char **argv, char folder[PATH_SIZE]);
+// message. With find_folder the folder may be left out: found_arduino_folder gives it.
+int install_arguments(int argc, char **argv, char folder[PATH_SIZE], bool find_folder);
+
+// The one supported Arduino folder among arduino_locations(), in the engine's form, into folder.
+// Returns 0, or -1 after a message on stderr that names each one found when there is not one.
+int found_arduino_folder(char folder[PATH_SIZE]);
 
 // Removes the add-on from folder, then prints a line for each file kept because it was changed
 // since, and folder_restored_text; or the failure. Returns 0, or -1 with uninstall_failure set

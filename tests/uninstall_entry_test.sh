@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Under Wine, Windows 7 and then Windows 10: installs by the command line into three copies of
 # Debian's 1.8.19 below the prefix's Program Files, one named beyond ASCII, make one Uninstall
-# entry each, with every value, and a second install into the same copy keeps the one entry. The
+# entry each, with every value, and a second install into the same copy keeps the one entry; an
+# install without a folder takes the one copy there is, and refuses none or three. The
 # entry's QuietUninstallString gives the first copy back byte for byte, with a held jar refused
 # first; the second's UninstallString's window, clicked through, gives back the second; the
 # command line's uninstall the third (Wine's reg prints no name beyond ASCII). Each time the entry,
@@ -63,12 +64,18 @@ for version in win7 win10; do
     second=$program_files/arduino-1.8.19
     third="$program_files/arduino-1.8.19 Иван"
     rm -rf "$first" "$second" "$third"
-    for folder in "$first" "$second" "$third"; do
-        cp -a "$work/fresh" "$folder" || { fail "no copies in Program Files"; exit 1; }
-    done
+    # An install without a folder takes the one in Program Files, and refuses none or several.
+    "$emulator" "$cli" install >"$work/out" 2>&1 && fail "$version: an install without a folder went through"
+    grep -qF "no supported Arduino folder where the Arduino software is usually installed" "$work/out" ||
+        fail "$version: an install without a folder and none to find said: $(cat "$work/out")"
+    cp -a "$work/fresh" "$first" || { fail "no copies in Program Files"; exit 1; }
+    "$emulator" "$cli" install >"$work/out" 2>&1 || fail "$version: an install without a folder: $(cat "$work/out")"
+    cp -a "$work/fresh" "$second" && cp -a "$work/fresh" "$third" || { fail "no copies in Program Files"; exit 1; }
+    "$emulator" "$cli" install >"$work/out" 2>&1 && fail "$version: an install without a folder chose one of three"
+    grep -qF "3 supported Arduino folders where the Arduino software is usually installed: name the one" "$work/out" ||
+        fail "$version: an install without a folder and three to find said: $(cat "$work/out")"
 
-    for folder in "C:/Program Files/arduino-1.8.19 Иван" "C:/Program Files/arduino-1.8.19" "C:/Program Files/Arduino" \
-        "C:/Program Files/Arduino/"; do
+    for folder in "C:/Program Files/arduino-1.8.19 Иван" "C:/Program Files/arduino-1.8.19" "C:/Program Files/Arduino/"; do
         "$emulator" "$cli" install "$folder" >"$work/out" 2>&1 || fail "$version: install into $folder: $(cat "$work/out")"
     done
     entries=$(listed)
@@ -122,6 +129,8 @@ EOF
     [ -n "$(listed | grep -F "$key|")" ] || fail "$version: the refused uninstall removed the entry"
     run_entry "$(value "$key" QuietUninstallString)" >"$work/out" 2>&1 ||
         fail "$version: the quiet uninstall failed: $(tr -d '\r' <"$work/out")"
+    # The program beside the record goes once the one started has ended, with its status.
+    wait_for 10 eval '[ ! -e "$first/vantorix-record" ]'
     diff -r "$work/fresh" "$first" >"$work/diff" || fail "$version: the first copy differs: $(head "$work/diff")"
     no_leftovers "$first" "$key"
 
