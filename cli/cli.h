@@ -1,5 +1,7 @@
 // The companion command line: the installer's engine and payload without the window.
 #pragma once
+#include <string>
+
 #include "platform/path_size.h"
 
 // Each command takes the arguments after its name and returns the process exit status.
@@ -42,6 +44,10 @@ int recognise_folder(const char *folder);
 int stage_payload_infs();
 // "driver remove [--force]": removes the store's copies of the payload's INFs.
 int driver_remove(bool force);
+// The same, its lines for stdout added to out and those for stderr to err: 0 when removed or
+// there was nothing to remove, 1 when a device's driver comes from a copy (unless forced) or the
+// removal failed.
+int remove_payload_driver(bool force, std::string &out, std::string &err);
 
 // Prints the one-line usage to stderr; returns the exit status for a wrong command line.
 int usage();

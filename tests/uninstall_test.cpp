@@ -389,7 +389,7 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
         std::string arguments;
         bool installed;
         int status;
-        std::string before;  // "lock", "read-only lib", "damaged record"
+        std::string before;  // "lock", "read-only lib", "damaged record", "bound driver"
     };
     const Case cases[] = {
         {"no folder", "--quiet", true, 2, ""},
@@ -398,8 +398,17 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
         {"another run's lock", "--quiet '" + arduino + "'", true, 4, "lock"},
         {"a jar the system refuses", "--quiet '" + arduino + "'", true, 6, "read-only lib"},
         {"a damaged record", "--quiet '" + arduino + "'", true, 7, "damaged record"},
+        {"the driver without --quiet", "--remove-driver '" + arduino + "'", true, 2, ""},
         {"a whole install", "--quiet '" + arduino + "'", true, 0, ""},
+        {"a whole install and no driver to remove", "--quiet --remove-driver '" + arduino + "'", true, 0, ""},
+        {"a whole install and a driver a device uses", "--quiet --remove-driver '" + arduino + "'", true, 9,
+         "bound driver"},
     };
+    // The driver's removal looks at an INF store of the test's own, empty.
+    scratch.make_dir("store");
+    scratch.make_dir("tmp");
+    setenv("VANTORIX_SETUP_STORE", (scratch.path() + "store/").c_str(), 1);
+    setenv("TMPDIR", (scratch.path() + "tmp/").c_str(), 1);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.before == "read-only lib" && geteuid() != 0)
@@ -408,6 +417,11 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
         if (c.installed) {
             ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
         }
+        int inf = payload_find("zorbel_serial.inf");
+        if (c.before == "bound driver" && inf >= 0)
+            make_tree(scratch.path() + "store/",
+                      {"oem0.inf=" + std::string((const char *)payload_data[inf], payload_size[inf]),
+                       "devices.txt=USB\\VID_2341&PID_0043\\1\tUSB\\VID_2341&PID_0043\t\tpresent\t0\toem0.inf\n"});
         if (c.before == "damaged record")
             make_tree(arduino, {"vantorix-record/record.txt=vantorix record 1\nfile 1 2 ../outside\n"});
         auto earlier = snapshot(arduino);
@@ -419,8 +433,16 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
         if (lock >= 0)
             unlock_file(lock);
         EXPECT_EQ(c.status, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << read_file(err);
-        if (c.status == 0) {
+        if (c.before == "bound driver") {
             EXPECT_EQ("The Arduino folder is as it was before the add-on.\n", read_file(out));
+            EXPECT_EQ("oem0.inf is the driver of USB\\VID_2341&PID_0043\\1\n"
+                      "nothing removed: \"driver remove --force\" removes the INF all the same\n",
+                      read_file(err));
+        } else if (c.status == 0) {
+            bool driver = c.arguments.find("--remove-driver") != std::string::npos;
+            EXPECT_EQ(std::string("The Arduino folder is as it was before the add-on.\n") +
+                          (driver ? "nothing to remove: the INF store holds no copy of the payload's INFs\n" : ""),
+                      read_file(out));
         } else {
             EXPECT_EQ(earlier, snapshot(arduino));
         }

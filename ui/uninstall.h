@@ -1,10 +1,13 @@
 // The uninstall program: one small window that puts an Arduino folder back as it was before the
 // add-on, and its quiet form without a window.
 #pragma once
+#include <string>
+
 #include "platform/path_size.h"
 
 class Fl_Box;
 class Fl_Button;
+class Fl_Check_Button;
 class Fl_Progress;
 class Fl_Widget;
 class Fl_Window;
@@ -13,6 +16,7 @@ extern Fl_Window *uninstall_window;
 extern Fl_Box *uninstall_message_box;
 extern Fl_Progress *uninstall_progress;
 extern Fl_Button *remove_button, *uninstall_cancel_button;
+extern Fl_Check_Button *remove_driver_button;
 
 // The folder the window removes the add-on from, as the engine spells it, ending in "/".
 extern char uninstall_dir[PATH_SIZE];
@@ -22,6 +26,7 @@ extern char uninstall_dir[PATH_SIZE];
 enum {
     UNINSTALL_CANCELLED = 1,
     UNINSTALL_USAGE = 2,
+    UNINSTALL_DRIVER_STAYS = 9,  // the folder is back; the driver asked to go could not
 };
 extern int uninstall_status;
 
@@ -34,3 +39,7 @@ void build_uninstall_window();
 // Remove: the progress starts, and the uninstall runs once the window has been drawn.
 void remove_callback(Fl_Widget *, void *);
 void uninstall_step(void *);
+
+// After the folder is back: what became of the USB serial driver, removed when
+// remove_driver_button is checked and no device uses it.
+std::string driver_outcome();

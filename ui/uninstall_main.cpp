@@ -23,12 +23,26 @@ bool library_selected(const char *)
 static int finish(int status)
 {
     release_starter(status);
-    if (status == 0 && unregister_uninstall_entry(uninstall_dir) != 0) {
+    if ((status == 0 || status == UNINSTALL_DRIVER_STAYS) && unregister_uninstall_entry(uninstall_dir) != 0) {
         print_failure();
         uninstall_failure = UNINSTALL_WRITE_FAILED;
         return uninstall_exit_status(-1);
     }
     return status;
+}
+
+// The quiet form: the folder back, then the driver when asked for, as "driver remove" does it.
+static int uninstall_quietly(bool remove_driver)
+{
+    int status = uninstall_exit_status(uninstall_and_report(uninstall_dir));
+    if (status != 0 || !remove_driver)
+        return status;
+    std::string out, err;
+    int removed = remove_payload_driver(false, out, err);
+    fputs(out.c_str(), stdout);
+    fputs(err.c_str(), stderr);
+    fflush(stdout);
+    return removed == 0 ? 0 : UNINSTALL_DRIVER_STAYS;
 }
 
 int main(int argc, char **argv)
@@ -37,15 +51,23 @@ int main(int argc, char **argv)
     int copy_status = run_from_temporary_copy(&argc, &argv);
     if (copy_status >= 0)
         return copy_status;
-    bool quiet = argc == 3 && strcmp(argv[1], "--quiet") == 0;
-    if (argc != (quiet ? 3 : 2) || (!quiet && skip_prefix(argv[1], "--") != NULL)) {
-        fprintf(stderr, "usage: uninstall [--quiet] <Arduino folder>\n");
+    bool quiet = false, remove_driver = false;
+    int last = 1;
+    for (; last < argc - 1; last++)
+        if (strcmp(argv[last], "--quiet") == 0 && !quiet)
+            quiet = true;
+        else if (strcmp(argv[last], "--remove-driver") == 0 && !remove_driver)
+            remove_driver = true;
+        else
+            break;
+    if (last != argc - 1 || skip_prefix(argv[last], "--") != NULL || (remove_driver && !quiet)) {
+        fprintf(stderr, "usage: uninstall [--quiet [--remove-driver]] <Arduino folder>\n");
         return finish(UNINSTALL_USAGE);
     }
-    if (folder_argument(argv[argc - 1], uninstall_dir) != 0)
+    if (folder_argument(argv[last], uninstall_dir) != 0)
         return finish(UNINSTALL_USAGE);
     if (quiet)
-        return finish(uninstall_exit_status(uninstall_and_report(uninstall_dir)));
+        return finish(uninstall_quietly(remove_driver));
     build_uninstall_window();
     uninstall_window->show();
     Fl::run();
