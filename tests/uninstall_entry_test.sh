@@ -144,10 +144,10 @@ EOF
     [ -n "$window" ] || { fail "$version: no uninstall window"; continue; }
     [ -n "$(ls "$temporary" | grep vantorix-uninstall)" ] || fail "$version: the window does not run from a copy"
     # The Remove button's label is dark while the button is there.
-    wait_for 20 "$xwindow" ink "$window" 270 238 70 16 || fail "$version: no Remove button"
-    xdotool mousemove --window "$window" 305 246 click 1
-    wait_for 60 eval '! "$xwindow" ink "$window" 270 238 70 16' || fail "$version: Remove did not finish"
-    xdotool mousemove --window "$window" 435 246 click 1
+    wait_for 20 "$xwindow" ink "$window" 270 262 70 16 || fail "$version: no Remove button"
+    xdotool mousemove --window "$window" 305 270 click 1
+    wait_for 60 eval '! "$xwindow" ink "$window" 270 262 70 16' || fail "$version: Remove did not finish"
+    xdotool mousemove --window "$window" 435 270 click 1
     wait_for 20 eval '! kill -0 "$pid" 2>/dev/null' || fail "$version: Done did not end the uninstall"
     wait "$pid"
     status=$?

@@ -128,7 +128,7 @@ void build_uninstall_window()
     uninstall_message_box->align(FL_ALIGN_TOP | FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
     show_message(std::string("Remove Vantorix 0.97 from ") + uninstall_dir + "?");
     remove_driver_button =
-        new Fl_Check_Button(28, 186, 440, 22, "Also remove the USB Serial driver (without this it stays installed)");
+        new Fl_Check_Button(28, 186, 440, 22, "Also remove the USB Serial driver (it stays otherwise)");
     uninstall_progress = new Fl_Progress(32, 214, 436, 20);
     uninstall_progress->minimum(0);
     uninstall_progress->maximum(1);
