@@ -82,7 +82,8 @@ int begin_install(const char *arduino_dir)
     int locked = lock_record_folder(arduino_dir);
     if (locked != 0)
         return locked < 0 ? -1 : 0;
-    if (take_new_tag(arduino_dir) != 0 || record_changes(arduino_dir) != 0 || register_uninstall_entry(arduino_dir) != 0) {
+    if (take_new_tag(arduino_dir) != 0 || record_changes(arduino_dir) != 0 ||
+        register_uninstall_entry(arduino_dir) != 0) {
         end_install(arduino_dir);
         return -1;
     }

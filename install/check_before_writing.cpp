@@ -146,6 +146,8 @@ int check_before_writing(const char *arduino_dir)
             return -1;
         }
     }
+    // The uninstall program that the run puts beside its record, where it carries one.
+    check.room += uninstall_program_size;
     unsigned long long free_bytes;
     unsigned long long needed = check.room + check.room / 20 + room_margin;
     if (free_space(arduino_dir, &free_bytes) == 0 && free_bytes < needed) {

@@ -19,7 +19,8 @@ std::string uninstall_entry_key(const char *arduino_dir)
     std::string folder = arduino_dir;
     for (char &c : folder)
         c = (char)tolower((unsigned char)c);
-    uint32_t sum = cksum_final(cksum_add(0, (const unsigned char *)folder.data(), folder.size()), (uint32_t)folder.size());
+    uint32_t sum = cksum_add(0, (const unsigned char *)folder.data(), folder.size());
+    sum = cksum_final(sum, (uint32_t)folder.size());
     char key[32];
     snprintf(key, sizeof key, "Vantorix %08lx", (unsigned long)sum);
     return key;
@@ -32,6 +33,8 @@ int register_uninstall_entry(const char *arduino_dir)
     char program[PATH_SIZE];
     if (record_path(program, arduino_dir, uninstall_program_name) != 0)
         return -1;
+    // What a run killed as it wrote the program left; in our own folder, under the lock.
+    remove_tagged_files(program);
     int failed = replace_file_contents(program, uninstall_program_bytes, uninstall_program_size);
     if (failed != 0)
         return report_replace_failure(failed, errno, payload_file_messages, record_folder, uninstall_program_name);
@@ -59,6 +62,7 @@ int unregister_uninstall_entry(const char *arduino_dir)
         set_system_error(errno, "Unable to remove \"%s%s\".", record_folder, uninstall_program_name);
         return -1;
     }
+    remove_tagged_files(program);
     remove_directory(folder);
     if (delete_uninstall_entry(uninstall_entry_key(arduino_dir).c_str()) != 0) {
         set_system_error(errno, "Unable to remove the uninstall from the system's list of programs.");

@@ -72,7 +72,7 @@ protected:
 TEST_F(uninstall_window_test, names_the_folder_then_the_files_it_kept)
 {
     EXPECT_EQ("Remove Vantorix 0.97 from " + arduino + "?", uninstall_message_box->label());
-    EXPECT_EQ(UNINSTALL_CANCELLED, uninstall_status);
+    EXPECT_EQ(EXIT_CANCELLED, uninstall_status);
     EXPECT_TRUE(remove_driver_button->visible());
     EXPECT_FALSE(remove_driver_button->value());
     std::string edited = "examples/Zorbel/Release/SendBytes/SendBytes.pde";

@@ -21,12 +21,19 @@ extern Fl_Check_Button *remove_driver_button;
 // The folder the window removes the add-on from, as the engine spells it, ending in "/".
 extern char uninstall_dir[PATH_SIZE];
 
-// The program's exit status: 0 once the add-on is removed, else that of the last failure, or
-// UNINSTALL_CANCELLED while nothing was tried.
+// The program's exit statuses; uninstall_status is that of the last try, or EXIT_CANCELLED while
+// nothing was tried.
 enum {
-    UNINSTALL_CANCELLED = 1,
-    UNINSTALL_USAGE = 2,
-    UNINSTALL_DRIVER_STAYS = 9,  // the folder is back; the driver asked to go could not
+    EXIT_DONE,
+    EXIT_CANCELLED,
+    EXIT_USAGE,
+    EXIT_NOTHING_TO_UNDO,
+    EXIT_BUSY,
+    EXIT_HELD_FILE,
+    EXIT_REFUSED_FILE,
+    EXIT_DAMAGED_RECORD,
+    EXIT_WRITE_FAILED,
+    EXIT_DRIVER_STAYS,  // the folder is back; the driver asked to go could not
 };
 extern int uninstall_status;
 

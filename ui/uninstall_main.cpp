@@ -18,15 +18,16 @@ bool library_selected(const char *)
     return false;
 }
 
-// Once the folder is back, the program beside its record and the system's entry go too; the
-// program that started this copy has the status by then, as its file must be gone first.
+// Once the folder is back, or when it has no record to undo (an uninstall killed at its end), the
+// program beside the record and the system's entry go too; the program that started this copy
+// has the status by then, as its file must be gone first.
 static int finish(int status)
 {
     release_starter(status);
-    if ((status == 0 || status == UNINSTALL_DRIVER_STAYS) && unregister_uninstall_entry(uninstall_dir) != 0) {
+    bool done = status == EXIT_DONE || status == EXIT_DRIVER_STAYS || status == EXIT_NOTHING_TO_UNDO;
+    if (done && unregister_uninstall_entry(uninstall_dir) != 0) {
         print_failure();
-        uninstall_failure = UNINSTALL_WRITE_FAILED;
-        return uninstall_exit_status(-1);
+        return EXIT_WRITE_FAILED;
     }
     return status;
 }
@@ -35,14 +36,14 @@ static int finish(int status)
 static int uninstall_quietly(bool remove_driver)
 {
     int status = uninstall_exit_status(uninstall_and_report(uninstall_dir));
-    if (status != 0 || !remove_driver)
+    if (status != EXIT_DONE || !remove_driver)
         return status;
     std::string out, err;
     int removed = remove_payload_driver(false, out, err);
     fputs(out.c_str(), stdout);
     fputs(err.c_str(), stderr);
     fflush(stdout);
-    return removed == 0 ? 0 : UNINSTALL_DRIVER_STAYS;
+    return removed == 0 ? EXIT_DONE : EXIT_DRIVER_STAYS;
 }
 
 int main(int argc, char **argv)
@@ -62,10 +63,10 @@ int main(int argc, char **argv)
             break;
     if (last != argc - 1 || skip_prefix(argv[last], "--") != NULL || (remove_driver && !quiet)) {
         fprintf(stderr, "usage: uninstall [--quiet [--remove-driver]] <Arduino folder>\n");
-        return finish(UNINSTALL_USAGE);
+        return finish(EXIT_USAGE);
     }
     if (folder_argument(argv[last], uninstall_dir) != 0)
-        return finish(UNINSTALL_USAGE);
+        return finish(EXIT_USAGE);
     if (quiet)
         return finish(uninstall_quietly(remove_driver));
     build_uninstall_window();

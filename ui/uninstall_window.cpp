@@ -20,20 +20,21 @@ Fl_Progress *uninstall_progress;
 Fl_Button *remove_button, *uninstall_cancel_button;
 Fl_Check_Button *remove_driver_button;
 char uninstall_dir[PATH_SIZE];
-int uninstall_status = UNINSTALL_CANCELLED;
+int uninstall_status = EXIT_CANCELLED;
 
 static const char kept_heading[] = "Vantorix is removed. These files were changed since the install and are kept:";
 static const char driver_stays_text[] = "The USB Serial driver stays installed.";
 
 // The exit status of each of the engine's reasons, in the order of its enum.
-static const int exit_statuses[] = {0, 3, 4, 7, 5, 6, 8};
+static const int exit_statuses[] = {EXIT_DONE,           EXIT_NOTHING_TO_UNDO, EXIT_BUSY,        EXIT_DAMAGED_RECORD,
+                                    EXIT_HELD_FILE,      EXIT_REFUSED_FILE,    EXIT_WRITE_FAILED};
 
 int uninstall_exit_status(int result)
 {
     if (result == 0)
-        return 0;
+        return EXIT_DONE;
     int count = (int)(sizeof exit_statuses / sizeof exit_statuses[0]);
-    return uninstall_failure > 0 && uninstall_failure < count ? exit_statuses[uninstall_failure] : 8;
+    return uninstall_failure > 0 && uninstall_failure < count ? exit_statuses[uninstall_failure] : EXIT_WRITE_FAILED;
 }
 
 // The message box has no box of its own: its old text must be drawn over by what lies behind it.
@@ -102,7 +103,7 @@ std::string driver_outcome()
     std::string out, err;
     if (remove_payload_driver(false, out, err) == 0)
         return out;
-    uninstall_status = UNINSTALL_DRIVER_STAYS;
+    uninstall_status = EXIT_DRIVER_STAYS;
     return std::string(driver_stays_text) + "\n" + err;
 }
 
