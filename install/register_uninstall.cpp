@@ -15,10 +15,10 @@ const char uninstall_program_name[] = "uninstall.exe";
 
 std::string uninstall_entry_key(const char *arduino_dir)
 {
-    // Windows names a folder in any case.
+    // Windows names a folder in any case, and with either separator.
     std::string folder = arduino_dir;
     for (char &c : folder)
-        c = (char)tolower((unsigned char)c);
+        c = c == '\\' ? '/' : (char)tolower((unsigned char)c);
     uint32_t sum = cksum_add(0, (const unsigned char *)folder.data(), folder.size());
     sum = cksum_final(sum, (uint32_t)folder.size());
     char key[32];

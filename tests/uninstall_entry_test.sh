@@ -75,7 +75,9 @@ for version in win7 win10; do
     grep -qF "3 supported Arduino folders where the Arduino software is usually installed: name the one" "$work/out" ||
         fail "$version: an install without a folder and three to find said: $(cat "$work/out")"
 
-    for folder in "C:/Program Files/arduino-1.8.19 Иван" "C:/Program Files/arduino-1.8.19" "C:/Program Files/Arduino/"; do
+    # The same folder spelled otherwise is the same entry, its values as the last install spelled it.
+    for folder in "C:/Program Files/arduino-1.8.19 Иван" "C:/Program Files/arduino-1.8.19" 'C:\PROGRAM FILES\Arduino' \
+        "C:/Program Files/Arduino/"; do
         "$emulator" "$cli" install "$folder" >"$work/out" 2>&1 || fail "$version: install into $folder: $(cat "$work/out")"
     done
     entries=$(listed)
