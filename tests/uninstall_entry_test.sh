@@ -4,7 +4,8 @@
 # entry each, with every value, and a second install into the same copy keeps the one entry; an
 # install without a folder takes the one copy there is, and refuses none or three. The
 # entry's QuietUninstallString gives the first copy back byte for byte, with a held jar refused
-# first; the second's UninstallString's window, clicked through, gives back the second; the
+# first; the second's UninstallString's window, clicked through, refuses while that jar is held,
+# then on a second Remove gives back the second; the
 # command line's uninstall the third (Wine's reg prints no name beyond ASCII). Each time the entry,
 # the uninstall program beside the record and its copy in the temporary folder are gone after.
 # Usage: uninstall_entry_test.sh <copy-arduino> <emulator> <vantorix_cli.exe> <vantorix_xwindow>
@@ -50,6 +51,22 @@ run_entry() {
     local line
     eval "line=($1)"
     "$emulator" "${line[@]}"
+}
+# The files of a folder with their POSIX cksums.
+sums() { (cd "$1" && find . -type f -exec cksum {} + | sort); }
+# A program of the test's holds the jar at the Windows path open, as the running Arduino software
+# does, until release_jar; it reads its standard input from a FIFO.
+hold_jar() {
+    mkfifo "$work/release"
+    "$emulator" "$holder" "$1" <"$work/release" >"$work/held" 2>&1 &
+    holder_pid=$!
+    exec 9>"$work/release"
+    wait_for 60 grep -q held "$work/held" || fail "$version: the holder did not take $1: $(cat "$work/held")"
+}
+release_jar() {
+    exec 9>&-
+    wait "$holder_pid"
+    rm -f "$work/release"
 }
 no_leftovers() {
     local folder=$1 key=$2
@@ -112,21 +129,15 @@ EOF
     [ $((size)) -gt 1000 ] || fail "$version: EstimatedSize is '$size'"
 
     # The quiet form with the jar held: refused, nothing changed, the entry stays; then through.
-    installed=$(cd "$first" && find . -type f -exec cksum {} + | sort)
-    mkfifo "$work/release"
-    "$emulator" "$holder" "C:/Program Files/Arduino/lib/pde.jar" <"$work/release" >"$work/held" 2>&1 &
-    holder_pid=$!
-    exec 9>"$work/release"
-    wait_for 60 grep -q held "$work/held" || fail "$version: the holder did not take the jar: $(cat "$work/held")"
+    installed=$(sums "$first")
+    hold_jar "C:/Program Files/Arduino/lib/pde.jar"
     run_entry "$(value "$key" QuietUninstallString)" >"$work/out" 2>&1
     status=$?
-    exec 9>&-
-    wait "$holder_pid"
-    rm -f "$work/release"
+    release_jar
     [ "$status" = 5 ] || fail "$version: the quiet uninstall with the jar held ended with $status, not 5"
     grep -qF 'The file "lib/pde.jar" is open in another program. Close the Arduino software' "$work/out" ||
         fail "$version: the quiet uninstall said '$(tr -d '\r' <"$work/out")'"
-    [ "$(cd "$first" && find . -type f -exec cksum {} + | sort)" = "$installed" ] ||
+    [ "$(sums "$first")" = "$installed" ] ||
         fail "$version: the refused uninstall changed the folder"
     [ -n "$(listed | grep -F "$key|")" ] || fail "$version: the refused uninstall removed the entry"
     run_entry "$(value "$key" QuietUninstallString)" >"$work/out" 2>&1 ||
@@ -136,7 +147,8 @@ EOF
     diff -r "$work/fresh" "$first" >"$work/diff" || fail "$version: the first copy differs: $(head "$work/diff")"
     no_leftovers "$first" "$key"
 
-    # The window, from the second entry's UninstallString: Remove, then Done.
+    # The window, from the second entry's UninstallString: Remove with the jar held, refused;
+    # Remove again once it is free, then Done.
     key=$(listed | cut -d '|' -f 1)
     [ "$(value "$key" InstallLocation)" = 'C:\Program Files\arduino-1.8.19' ] || fail "$version: not the second entry"
     [ -n "$key" ] || { fail "$version: the second entry is gone"; continue; }
@@ -145,8 +157,17 @@ EOF
     window=$("$xwindow" find 'Remove Vantorix 0.97' 60)
     [ -n "$window" ] || { fail "$version: no uninstall window"; continue; }
     [ -n "$(ls "$temporary" | grep vantorix-uninstall)" ] || fail "$version: the window does not run from a copy"
-    # The Remove button's label is dark while the button is there.
+    # The Remove button's label is dark while the button is there; the message's third line
+    # while it shows the refusal, longer than the question.
     wait_for 20 "$xwindow" ink "$window" 270 262 70 16 || fail "$version: no Remove button"
+    "$xwindow" ink "$window" 32 110 430 10 && fail "$version: the question takes three lines"
+    installed=$(sums "$second")
+    hold_jar "C:/Program Files/arduino-1.8.19/lib/pde.jar"
+    xdotool mousemove --window "$window" 305 270 click 1
+    wait_for 60 "$xwindow" ink "$window" 32 110 430 10 || fail "$version: the window shows no refusal"
+    "$xwindow" ink "$window" 270 262 70 16 || fail "$version: the refusal took the Remove button away"
+    [ "$(sums "$second")" = "$installed" ] || fail "$version: the refused window's uninstall changed the folder"
+    release_jar
     xdotool mousemove --window "$window" 305 270 click 1
     wait_for 60 eval '! "$xwindow" ink "$window" 270 262 70 16' || fail "$version: Remove did not finish"
     xdotool mousemove --window "$window" 435 270 click 1
