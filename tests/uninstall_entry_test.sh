@@ -2,12 +2,12 @@
 # Under Wine, Windows 7 and then Windows 10: installs by the command line into three copies of
 # Debian's 1.8.19 below the prefix's Program Files, one named beyond ASCII, make one Uninstall
 # entry each, with every value, and a second install into the same copy keeps the one entry; an
-# install without a folder takes the one copy there is, and refuses none or three. The
-# entry's QuietUninstallString gives the first copy back byte for byte, with a held jar refused
-# first; the second's UninstallString's window, clicked through, refuses while that jar is held,
-# then on a second Remove gives back the second; the
-# command line's uninstall the third (Wine's reg prints no name beyond ASCII). Each time the entry,
-# the uninstall program beside the record and its copy in the temporary folder are gone after.
+# install without a folder takes the one copy there is, and refuses none or three. The entry's
+# QuietUninstallString gives the first copy back byte for byte, with a held jar refused first;
+# the second's UninstallString's window, clicked through, refuses while that jar is held, then
+# on a second Remove gives back the second; the command line's uninstall the third (Wine's reg
+# prints no name beyond ASCII). Each time the entry, the uninstall program beside the record and
+# its copy in the temporary folder are gone after.
 # Usage: uninstall_entry_test.sh <copy-arduino> <emulator> <vantorix_cli.exe> <vantorix_xwindow>
 #        <hold_file.exe>
 # Needs DISPLAY (see with-private-display) and WINEPREFIX, a 64-bit prefix of the test's own.
