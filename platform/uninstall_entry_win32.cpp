@@ -45,11 +45,26 @@ static LONG set_number(HKEY key, const char *name, DWORD value)
     return RegSetValueExA(key, name, 0, REG_DWORD, (const BYTE *)&value, sizeof value);
 }
 
+static std::string entry_path(const char *key)
+{
+    return std::string(uninstall_list) + "\\" + key;
+}
+
 // Opens the entry of key in the list of root, made when missing.
 static LONG create_entry(HKEY root, const char *key, HKEY *entry)
 {
-    std::string path = std::string(uninstall_list) + "\\" + key;
-    return RegCreateKeyExA(root, path.c_str(), 0, NULL, 0, KEY_SET_VALUE | list_view, NULL, entry, NULL);
+    return RegCreateKeyExA(root, entry_path(key).c_str(), 0, NULL, 0, KEY_SET_VALUE | list_view, NULL, entry, NULL);
+}
+
+// Removes the entry of key from the list of root, in the list's view where Windows has views;
+// 32-bit Windows XP has neither them nor the call that takes one.
+static LONG delete_entry(HKEY root, const char *key)
+{
+    typedef LONG(WINAPI * delete_in_view)(HKEY, LPCSTR, REGSAM, DWORD);
+    delete_in_view call =
+        (delete_in_view)(void (*)(void))GetProcAddress(GetModuleHandleA("advapi32.dll"), "RegDeleteKeyExA");
+    std::string path = entry_path(key);
+    return call != NULL ? call(root, path.c_str(), list_view, 0) : RegDeleteKeyA(root, path.c_str());
 }
 
 int write_uninstall_entry(const char *key, const char *arduino_dir, const char *program, unsigned long size_kb)
@@ -57,6 +72,9 @@ int write_uninstall_entry(const char *key, const char *arduino_dir, const char *
     // Only an administrator's run may write the machine's list.
     HKEY entry;
     LONG error = create_entry(HKEY_LOCAL_MACHINE, key, &entry);
+    // The user's entry of an earlier run without those rights gives way to the machine's.
+    if (error == ERROR_SUCCESS)
+        delete_entry(HKEY_CURRENT_USER, key);
     if (error == ERROR_ACCESS_DENIED)
         error = create_entry(HKEY_CURRENT_USER, key, &entry);
     if (error != ERROR_SUCCESS)
@@ -87,11 +105,7 @@ int delete_uninstall_entry(const char *key)
 {
     int failed = 0;
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-        HKEY list;
-        if (RegOpenKeyExA(root, uninstall_list, 0, KEY_ALL_ACCESS | list_view, &list) != ERROR_SUCCESS)
-            continue;
-        LONG error = RegDeleteKeyA(list, key);
-        RegCloseKey(list);
+        LONG error = delete_entry(root, key);
         if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND)
             failed = registry_failure(error);
     }
