@@ -7,28 +7,48 @@
 #include "platform/archive_open.h"
 #include "recognize/recognize.h"
 
-// The member's bytes, or false when the jar or the member cannot be read.
-static bool read_member(const std::string &jar, const char *member, std::string &bytes)
+// The jar whose members verify reads, opened at the first of them and kept open for the rest.
+struct open_jar {
+    std::string path;
+    zip_t *archive = NULL;
+    bool tried = false;
+    ~open_jar()
+    {
+        if (archive != NULL)
+            zip_discard(archive);
+    }
+};
+
+// The member's bytes, or false when the jar at path or the member cannot be read.
+static bool read_member(open_jar &jar, const std::string &path, const char *member, std::string &bytes)
 {
-    int error;
-    zip_t *archive = open_archive(jar.c_str(), ZIP_RDONLY, &error);
-    if (archive == NULL)
+    if (!jar.tried || jar.path != path) {
+        if (jar.archive != NULL)
+            zip_discard(jar.archive);
+        int error;
+        jar.archive = open_archive(path.c_str(), ZIP_RDONLY, &error);
+        jar.path = path;
+        jar.tried = true;
+    }
+    if (jar.archive == NULL)
         return false;
     zip_stat_t status;
-    zip_file_t *file = zip_stat(archive, member, 0, &status) == 0 ? zip_fopen(archive, member, 0) : NULL;
-    bool read = file != NULL;
-    if (read) {
-        bytes.resize((size_t)status.size);
-        read = zip_fread(file, &bytes[0], status.size) == (zip_int64_t)status.size;
-        zip_fclose(file);
-    }
-    zip_discard(archive);
+    zip_file_t *file = zip_stat(jar.archive, member, 0, &status) == 0 ? zip_fopen(jar.archive, member, 0) : NULL;
+    if (file == NULL)
+        return false;
+    bytes.resize((size_t)status.size);
+    bool read = zip_fread(file, &bytes[0], status.size) == (zip_int64_t)status.size;
+    zip_fclose(file);
     return read;
 }
 
-// Whether bytes are the payload entry's, by size and cksum.
+// Whether bytes are the payload entry's, by size and cksum. Equal bytes need no sums.
 static bool holds_entry(const std::string &bytes, int index)
 {
+    if (bytes.size() != payload_size[index])
+        return false;
+    if (memcmp(bytes.data(), payload_data[index], bytes.size()) == 0)
+        return true;
     return record_form(bytes.data(), bytes.size()) == record_form(payload_data[index], payload_size[index]);
 }
 
@@ -51,6 +71,7 @@ static bool board_list_holds(const std::string &list, int index)
 
 int verify_install(const char *arduino_dir, std::vector<std::string> &differences)
 {
+    open_jar jar;
     for (int i = 0; i < PAYLOAD_COUNT; i++) {
         entry_plan plan;
         if (plan_entry(i, &plan) != 0)
@@ -72,7 +93,7 @@ int verify_install(const char *arduino_dir, std::vector<std::string> &difference
             break;
         case PLAN_PATCH_JAR:
             path = std::string(plan.subdir) + "!" + plan.relative;
-            if (!read_member(arduino_dir + std::string(plan.subdir), plan.relative, bytes))
+            if (!read_member(jar, arduino_dir + std::string(plan.subdir), plan.relative, bytes))
                 differences.push_back("missing: " + path);
             else if (!holds_entry(bytes, i))
                 differences.push_back("different: " + path);
