@@ -8,7 +8,6 @@
 #include "platform/archive_open.h"
 #include "recognize/recognize.h"
 
-// The path buffer also takes the chunks of a checksummed archive entry.
 static const size_t path_size = 772;
 static const unsigned folder_size = 732;
 
@@ -57,10 +56,11 @@ static char *next_field(char *from)
     return space;
 }
 
-// The POSIX cksum of the entry's uncompressed content, read in chunks into buffer.
-static int entry_matches(zip_t *archive, const char *name, const unsigned sums[2], const unsigned sizes[2],
-                         char *buffer)
+// The POSIX cksum of the entry's uncompressed content, read in chunks. Chunks of a few hundred
+// bytes keep zlib off its fast path and cost more than the consistency check.
+static int entry_matches(zip_t *archive, const char *name, const unsigned sums[2], const unsigned sizes[2])
 {
+    char buffer[16384];
     zip_int64_t index = zip_name_locate(archive, name, 0);
     zip_stat_t stat;
     if (index < 0 || zip_stat_index(archive, (zip_uint64_t)index, 0, &stat) != 0)
@@ -73,7 +73,7 @@ static int entry_matches(zip_t *archive, const char *name, const unsigned sums[2
     uint32_t value = 0;
     zip_uint64_t remaining = stat.size;
     while (remaining > 0) {
-        zip_uint64_t chunk = remaining < path_size ? remaining : path_size;
+        zip_uint64_t chunk = remaining < sizeof buffer ? remaining : sizeof buffer;
         zip_int64_t count = zip_fread(file, buffer, chunk);
         if (count < 0) {
             zip_fclose(file);
@@ -113,7 +113,7 @@ static int archive_entry_matches(checked_archive &held, char *path, char *fields
     const unsigned sizes[2] = {numbers[1], numbers[3]};
 
     zip_t *archive = archive_at(held, path);
-    return archive != NULL ? entry_matches(archive, name, sums, sizes, path) : 0;
+    return archive != NULL ? entry_matches(archive, name, sums, sizes) : 0;
 }
 
 enum line_kind { dir_line, file_line, zipfile_line, zipcksum_line, ignored_line };
