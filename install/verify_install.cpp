@@ -77,7 +77,9 @@ int verify_install(const char *arduino_dir, std::vector<std::string> &difference
         if (plan_entry(i, &plan) != 0)
             return -1;
         std::string path = std::string(plan.subdir) + plan.relative, bytes;
-        bool present = read_whole_file((arduino_dir + path).c_str(), bytes) == 0;
+        // A skipped entry has no file, and a class's path is the jar's and the member's.
+        bool file = plan.action != PLAN_SKIP && plan.action != PLAN_PATCH_JAR;
+        bool present = file && read_whole_file((arduino_dir + path).c_str(), bytes) == 0;
         switch (plan.action) {
         case PLAN_WRITE:
             if (!present)
