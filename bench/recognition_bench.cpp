@@ -2,8 +2,6 @@
 // check and a read of the two class files the recognition file names.
 // Usage: vantorix_recognition_bench <folder ending in "/"> [rounds [recognition|floor]]
 // With a third argument only that work is done, rounds times, for timing the whole process.
-#include <algorithm>
-#include <chrono>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,6 +9,7 @@
 #include <vector>
 #include <zip.h>
 
+#include "bench/median_ms.h"
 #include "platform/time_zone.h"
 #include "recognize/recognize.h"
 
@@ -35,18 +34,6 @@ static int open_and_read(const char *jar)
     }
     zip_discard(archive);
     return 0;
-}
-
-template <typename F> static double median_ms(int rounds, F work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < rounds; i++) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 int main(int argc, char **argv)

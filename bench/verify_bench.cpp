@@ -3,7 +3,6 @@
 // Usage: vantorix_verify_bench <installed folder ending in "/"> [rounds [verify|floor]]
 // With a third argument only that work is done, rounds times, for timing the whole process.
 #include <algorithm>
-#include <chrono>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,6 +12,7 @@
 #include <vector>
 #include <zip.h>
 
+#include "bench/median_ms.h"
 #include "install/install.h"
 #include "payload/payload.h"
 #include "platform/time_zone.h"
@@ -61,18 +61,6 @@ static int verify_finds_nothing(const char *folder)
         return -1;
     }
     return 0;
-}
-
-template <typename F> static double median_ms(int rounds, F work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < rounds; i++) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 int main(int argc, char **argv)
