@@ -19,8 +19,13 @@ int read_whole_file(const char *path, std::string &bytes)
     FILE *file = fopen(path, "rb");
     if (file == NULL)
         return -1;
+    // Straight into bytes, without the stream's own buffer, as large as the stat says; what a
+    // file that grows meanwhile adds is read after it.
+    setvbuf(file, NULL, _IONBF, 0);
+    bytes.resize((size_t)status.st_size);
+    size_t count = bytes.empty() ? 0 : fread(&bytes[0], 1, bytes.size(), file);
+    bytes.resize(count);
     char buffer[65536];
-    size_t count;
     while ((count = fread(buffer, 1, sizeof buffer, file)) > 0)
         bytes.append(buffer, count);
     int cause = ferror(file) != 0 ? EIO : 0;
