@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/path_size.h"
+#include "platform/setup_api.h"
 
 // Each command takes the arguments after its name and returns the process exit status.
 int list_command(int argc, char **argv);
@@ -48,6 +49,10 @@ int driver_remove(bool force);
 // there was nothing to remove, 1 when a device's driver comes from a copy (unless forced) or the
 // removal failed.
 int remove_payload_driver(bool force, std::string &out, std::string &err);
+
+// The device's instance id into id, or "(device <index>)" when the system gives none.
+enum { DEVICE_ID_SIZE = 1024 };
+void device_instance_id(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD index, char id[DEVICE_ID_SIZE]);
 
 // Prints the one-line usage to stderr; returns the exit status for a wrong command line.
 int usage();

@@ -8,6 +8,7 @@
 #include "install/install.h"
 #include "install/program_hooks.h"
 #include "payload/payload.h"
+#include "platform/is_admin.h"
 #include "platform/setup_api.h"
 #include "platform/windows_version.h"
 
@@ -27,6 +28,12 @@ int stage_payload_infs()
     return 1;
 }
 
+void device_instance_id(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD index, char id[DEVICE_ID_SIZE])
+{
+    if (!SetupDiGetDeviceInstanceIdA(devices, device, id, DEVICE_ID_SIZE, NULL))
+        snprintf(id, DEVICE_ID_SIZE, "(device %u)", (unsigned)index);
+}
+
 struct id_devices {
     const char *hardware_id;
     int count;
@@ -39,9 +46,8 @@ static void print_if_listed(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD ind
     if (!device_lists_id(devices, device, SPDRP_HARDWAREID, listing->hardware_id) &&
         !device_lists_id(devices, device, SPDRP_COMPATIBLEIDS, listing->hardware_id))
         return;
-    char instance_id[1024];
-    if (!SetupDiGetDeviceInstanceIdA(devices, device, instance_id, sizeof instance_id, NULL))
-        snprintf(instance_id, sizeof instance_id, "(device %u)", (unsigned)index);
+    char instance_id[DEVICE_ID_SIZE];
+    device_instance_id(devices, device, index, instance_id);
     ULONG status = 0, problem = 0;
     DWORD flags = 0;
     if (CM_Get_DevNode_Status(&status, &problem, device->DevInst, 0) != CR_NO_SUCH_DEVNODE)
@@ -75,6 +81,8 @@ static const char *outcome_name(driver_outcome outcome)
         return "Windows includes the driver";
     case DRIVER_NEEDS_64_BIT:
         return "run the 64-bit installer";
+    case DRIVER_NEEDS_SIGNED:
+        return "needs a driver signed by the vendor";
     case DRIVER_NOT_CHECKED:
         return "could not be checked";
     case DRIVER_INSTALLED:
@@ -107,7 +115,7 @@ static int driver_status()
     driver_outcome outcome = check_driver();
     // Where the page checks nothing, the INFs are still worth knowing about.
     int staged = stage_after(outcome);
-    if (staged == 0 && (outcome == DRIVER_IN_WINDOWS || outcome == DRIVER_NEEDS_64_BIT))
+    if (staged == 0 && (outcome == DRIVER_IN_WINDOWS || outcome == DRIVER_NEEDS_64_BIT || outcome == DRIVER_NEEDS_SIGNED))
         count_missing_infs();
     for (int i = 0; staged == 0 && i < staged_inf_count; i++) {
         printf("%s: %s\n", staged_inf_path[i], staged_inf_installed[i] ? "installed" : "not installed");
@@ -144,6 +152,11 @@ static int driver_install()
         fprintf(stderr, "this 32-bit program cannot update devices on 64-bit Windows: run the 64-bit vantorix_cli\n");
         return 1;
     }
+    if (outcome == DRIVER_NEEDS_SIGNED) {
+        fprintf(stderr, "nothing installed: Windows 8 and 8.1 install only a driver signed by its vendor, and the "
+                        "payload's INF has no catalog\n");
+        return 1;
+    }
     int staged = stage_after(outcome);
     if (staged != 0)
         return staged < 0 ? 0 : 1;
@@ -151,7 +164,7 @@ static int driver_install()
         return 1;
     // An INF already in the store may be one that an interrupted install put there before it
     // updated the devices: its devices are updated again.
-    int installed_before[256];
+    int installed_before[MAX_STAGED_INFS];
     for (int i = 0; i < staged_inf_count; i++)
         installed_before[i] = staged_inf_installed[i];
     if (install_missing_infs() != 0) {

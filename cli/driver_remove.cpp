@@ -33,7 +33,8 @@ static bool add_copy(const char *name, void *data)
 
 // The store's name of the INF that the device's driver comes from, ended by a second NUL so
 // that it reads as a one-name list; false when the device has none.
-static bool driver_inf_of(HDEVINFO devices, SP_DEVINFO_DATA *device, char (&name)[262])
+enum { INF_NAME_LIST_SIZE = PATH_SIZE + 2 };
+static bool driver_inf_of(HDEVINFO devices, SP_DEVINFO_DATA *device, char (&name)[INF_NAME_LIST_SIZE])
 {
     HKEY key = SetupDiOpenDevRegKey(devices, device, DICS_FLAG_GLOBAL, 0, DIREG_DRV, KEY_QUERY_VALUE);
     if (key == INVALID_HANDLE_VALUE)
@@ -72,15 +73,14 @@ struct bound_devices {
 static void add_if_bound(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD index, void *data)
 {
     bound_devices *bound = (bound_devices *)data;
-    char inf[262];
+    char inf[INF_NAME_LIST_SIZE];
     if (!driver_inf_of(devices, device, inf))
         return;
     for (int i = 0; i < bound->copies->count; i++) {
         if (!multi_sz_contains(inf, bound->copies->name[i]))
             continue;
-        char instance_id[1024];
-        if (!SetupDiGetDeviceInstanceIdA(devices, device, instance_id, sizeof instance_id, NULL))
-            snprintf(instance_id, sizeof instance_id, "(device %u)", (unsigned)index);
+        char instance_id[DEVICE_ID_SIZE];
+        device_instance_id(devices, device, index, instance_id);
         add_line(*bound->lines, "%s is the driver of %s\n", bound->copies->name[i], instance_id);
         bound->count++;
     }

@@ -34,35 +34,19 @@ bool library_selected(const char *name)
     return listed(chosen_libraries, name, strlen(name));
 }
 
-// The optional library of entry index when no earlier entry belongs to it, else false.
-static bool first_entry_of_library(int index, char library[256])
-{
-    if (!optional_library_of(payload_name[index], library))
-        return false;
-    char earlier[256];
-    for (int i = 0; i < index; i++)
-        if (optional_library_of(payload_name[i], earlier) && strcmp(earlier, library) == 0)
-            return false;
-    return true;
-}
-
 static bool payload_has_library(const char *name, size_t length)
 {
-    char library[256];
-    for (int i = 0; i < PAYLOAD_COUNT; i++)
-        if (optional_library_of(payload_name[i], library) && strlen(library) == length &&
-            memcmp(library, name, length) == 0)
+    for (const std::string &library : optional_libraries())
+        if (library.compare(0, std::string::npos, name, length) == 0)
             return true;
     return false;
 }
 
 static void print_payload_libraries()
 {
-    char library[256];
     int count = 0;
-    for (int i = 0; i < PAYLOAD_COUNT; i++)
-        if (first_entry_of_library(i, library))
-            fprintf(stderr, "%s%s", count++ == 0 ? " (the payload's libraries: " : ", ", library);
+    for (const std::string &library : optional_libraries())
+        fprintf(stderr, "%s%s", count++ == 0 ? " (the payload's libraries: " : ", ", library.c_str());
     fputs(count == 0 ? " (the payload has no optional libraries)\n" : ")\n", stderr);
 }
 

@@ -10,7 +10,7 @@ int list_command(int argc, char **)
     if (argc != 0)
         return usage();
     for (int i = 0; i < PAYLOAD_COUNT; i++) {
-        uint32_t sum = cksum_final(cksum_add(0, payload_data[i], payload_size[i]), payload_size[i]);
+        uint32_t sum = posix_cksum(payload_data[i], payload_size[i]);
         printf("%d\t%u\t%u\t%s\n", i, (unsigned)payload_size[i], (unsigned)sum, payload_name[i]);
     }
     return fflush(stdout) == 0 ? 0 : 1;

@@ -2,16 +2,11 @@
 #pragma once
 #include "platform/setup_api.h"
 
-class Fl_Widget;
-
-// 1 when the program runs with administrator rights, else 0; asked afresh on every call.
-int is_admin();
-
 // The INFs of the payload, written to the temporary directory, in payload order.
 enum { MAX_STAGED_INFS = 250 };
 extern int staged_inf_count;
-extern char *staged_inf_path[256];
-extern int staged_inf_installed[256];
+extern char *staged_inf_path[MAX_STAGED_INFS];
+extern int staged_inf_installed[MAX_STAGED_INFS];
 
 // Writes every ".inf" entry to the temporary directory once per run; returns staged_inf_count.
 int stage_driver_infs();
@@ -45,24 +40,18 @@ bool each_device(void (*each)(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD i
 bool device_lists_id(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD property, const char *id);
 // The system's text for a failure code, in a static buffer; empty when it has none.
 const char *system_error_text(unsigned long code);
-// True when the payload holds an INF to stage.
+// True when the payload holds an INF to stage; and a catalog (".cat") in the folder of one.
 bool payload_has_infs();
+bool payload_has_catalog();
 
 // What the driver page's first check finds.
 enum driver_outcome {
     DRIVER_IN_WINDOWS,        // Windows 10 and later bind the device to their own driver
     DRIVER_NEEDS_64_BIT,      // a 32-bit program on 64-bit Windows may not re-point devices
+    DRIVER_NEEDS_SIGNED,      // Windows 8 and 8.1 install only a signed driver, and ours has no catalog
     DRIVER_NOT_CHECKED,       // no INF could be staged; the reason is in error_text
     DRIVER_INSTALLED,         // every staged INF is installed
     DRIVER_NEEDS_INSTALLING,  // some staged INF is not
 };
 // Asks the system's version first, then stages and checks the INFs when that version needs them.
 driver_outcome check_driver();
-
-// The driver page's controller.
-extern int driver_check_ran, driver_done;
-// Timeout callback that the wizard schedules each time the user arrives at the driver page.
-void driver_check(void *data);
-void skip_driver_callback(Fl_Widget *, void *);
-void update_driver_callback(Fl_Widget *, void *);
-void install_driver_callback(Fl_Widget *, void *);

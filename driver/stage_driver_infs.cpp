@@ -7,11 +7,12 @@
 #include "driver/driver.h"
 #include "install/install.h"
 #include "payload/payload.h"
+#include "platform/file_system.h"
 #include "platform/kernel_api.h"
 
 int staged_inf_count;
-char *staged_inf_path[256];
-int staged_inf_installed[256];
+char *staged_inf_path[MAX_STAGED_INFS];
+int staged_inf_installed[MAX_STAGED_INFS];
 
 // The temporary directory text, ending in its separator ("\\" on Windows, "/" elsewhere), or
 // the platform's fallback; false after a message when there is neither.
@@ -57,8 +58,16 @@ int stage_driver_infs()
     if (!temp_dir_text(temp_dir))
         return 0;
     for (int i = 0; i < PAYLOAD_COUNT && staged_inf_count < MAX_STAGED_INFS; i++) {
+        // The system reads a signed INF's catalog from the INF's own folder.
+        if (has_suffix(payload_name[i], ".cat"))
+            write_entry(temp_dir, "", payload_name[i], i);
         if (!has_suffix(payload_name[i], ".inf"))
             continue;
+        // A run killed while it staged left its temporary file under some tag; only our own
+        // plain files of that form go.
+        char staged[PATH_SIZE];
+        if (join_path(staged, temp_dir, payload_name[i], "") == 0)
+            remove_tagged_files(staged);
         // A file that could not be written is left out; its message is not shown.
         if (write_entry(temp_dir, "", payload_name[i], i) != 0)
             continue;

@@ -4,27 +4,24 @@
 #include <string.h>
 
 #include "install/install.h"
+#include "install/install_record.h"
+#include "install/placement.h"
+#include "install/safe_write.h"
 #include "payload/payload.h"
 #include "platform/file_system.h"
 #include "recognize/recognize.h"
 
 static int lock_handle = -1;
 
-// Removes the temporary files that runs with these tags may have left beside every file an
-// install of any libraries writes through one; the record's own go with remove_tagged_files.
-static void remove_leftovers(const char *arduino_dir, const std::vector<std::string> &tags)
+// Every file that an install of any libraries writes through a temporary file; the record's own
+// temporary files go with remove_tagged_files.
+static std::vector<std::string> files_written_by_any_install()
 {
-    for (int i = 0; i < PAYLOAD_COUNT && !tags.empty(); i++) {
-        entry_plan plan;
-        if (plan_entry(i, &plan, EVERY_LIBRARY) != 0 || plan.action == PLAN_SKIP || plan.action == PLAN_DELETE)
-            continue;
-        std::string file = plan.action == PLAN_PATCH_JAR ? plan.subdir : std::string(plan.subdir) + plan.relative;
-        for (const std::string &tag : tags) {
-            std::string path = arduino_dir + file + tag;
-            if (path.size() < TEMPORARY_PATH_SIZE)
-                remove_own_file(path.c_str());
-        }
-    }
+    std::vector<std::string> files;
+    for (const placement &place : plan_install(EVERY_LIBRARY))
+        if (place.action == PLACE_WRITE || place.action == PLACE_MERGE_BOARD_LIST || place.action == PLACE_PATCH_JAR)
+            files.push_back(place.path);
+    return files;
 }
 
 // A folder without a lock to take refuses the record, and the run's first write will say why.
@@ -38,6 +35,7 @@ int lock_record_folder(const char *arduino_dir)
         return 1;
     int handle = lock_file(lock);
     if (handle == LOCK_HELD) {
+        refusal_kind = REFUSED_BY_ANOTHER_RUN;
         set_error("Another install is changing this Arduino folder. Wait until it has finished, then try again.");
         return -1;
     }
@@ -50,7 +48,7 @@ int lock_record_folder(const char *arduino_dir)
 // Takes a new tag for the run's temporary files and removes what runs with the earlier tags left.
 static int take_new_tag(const char *arduino_dir)
 {
-    std::string record;
+    install_record record;
     if (read_record(arduino_dir, record) != 0)
         return -1;
     // A run killed while it wrote its first tag into the record left the record's temporary file
@@ -66,23 +64,33 @@ static int take_new_tag(const char *arduino_dir)
     // The new tag is on the disk before any file is made under it; the old ones go only once
     // their files are gone.
     memcpy(run_temporary_tag, tag, sizeof tag);
-    std::vector<std::string> earlier = record_values(record, "tag");
-    if (write_record(arduino_dir, record + "tag " + tag + "\n") != 0)
+    std::vector<std::string> earlier = record.tags;
+    record.tags.push_back(tag);
+    if (write_record(arduino_dir, record) != 0)
         return -1;
     if (earlier.empty())
         return 0;
-    remove_leftovers(arduino_dir, earlier);
-    return write_record(arduino_dir, without_record_kind(record, "tag") + "tag " + tag + "\n");
+    remove_leftovers(arduino_dir, files_written_by_any_install(), earlier);
+    record.tags = {tag};
+    return write_record(arduino_dir, record);
 }
 
 int begin_install(const char *arduino_dir)
 {
-    if (check_before_writing(arduino_dir) != 0)
+    const std::vector<placement> &plan = plan_run();
+    if (check_before_writing(arduino_dir, plan) != 0) {
+        forget_run_plan();
         return -1;
+    }
+    // A folder that refuses the record is written all the same: its first write says why.
     int locked = lock_record_folder(arduino_dir);
-    if (locked != 0)
-        return locked < 0 ? -1 : 0;
-    if (take_new_tag(arduino_dir) != 0 || record_changes(arduino_dir) != 0 ||
+    if (locked > 0)
+        return 0;
+    if (locked < 0) {
+        forget_run_plan();
+        return -1;
+    }
+    if (take_new_tag(arduino_dir) != 0 || record_changes(arduino_dir, plan) != 0 ||
         register_uninstall_entry(arduino_dir) != 0) {
         end_install(arduino_dir);
         return -1;
@@ -91,29 +99,32 @@ int begin_install(const char *arduino_dir)
 }
 
 // Puts each file the record says an install created on the disk, one by one.
-static void make_created_files_durable(const char *arduino_dir, const std::string &record)
+static void make_created_files_durable(const char *arduino_dir, const install_record &record)
 {
-    for (const std::string &value : record_values(record, "file"))
-        make_path_durable((arduino_dir + record_path_of(value, 2)).c_str());
+    for (const recorded_file &file : record.files)
+        make_path_durable((arduino_dir + file.path).c_str());
 }
 
 void end_install(const char *arduino_dir)
 {
+    forget_run_plan();
     if (lock_handle < 0)
         return;
     // The run's own failure is the one to report, not one of the clearing up.
     char message[sizeof error_text];
     memcpy(message, error_text, sizeof message);
     int cause = error_cause;
-    std::string record;
+    install_record record;
     bool recorded = read_record(arduino_dir, record) == 0;
     // What the run made new is put on the disk once, here, rather than file by file; where the
     // system keeps that from the user, file by file after all.
     if (make_volume_durable(arduino_dir) != 0 && recorded)
         make_created_files_durable(arduino_dir, record);
     // A run that ends by itself has removed every temporary file it made.
-    if (run_temporary_tag[0] != '\0' && recorded)
-        write_record(arduino_dir, without_record_kind(record, "tag"));
+    if (run_temporary_tag[0] != '\0' && recorded) {
+        record.tags.clear();
+        write_record(arduino_dir, record);
+    }
     run_temporary_tag[0] = '\0';
     unlock_record_folder();
     memcpy(error_text, message, sizeof message);

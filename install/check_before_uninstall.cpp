@@ -2,7 +2,10 @@
 #include <errno.h>
 #include <sys/stat.h>
 
+#include "install/folder_access.h"
 #include "install/install.h"
+#include "install/install_record.h"
+#include "install/placement.h"
 
 int uninstall_failure;
 
@@ -11,23 +14,23 @@ int uninstall_failure;
 static int check_removable(const char *arduino_dir, const std::string &path)
 {
     struct stat status;
-    if (stat((arduino_dir + path).c_str(), &status) != 0 || check_changeable(arduino_dir, path) == 0)
+    if (path_status((arduino_dir + path).c_str(), &status) != 0 || check_changeable(arduino_dir, path) == 0)
         return 0;
     return errno == EBUSY ? -1 : 0;
 }
 
-int check_before_uninstall(const char *arduino_dir, const std::string &record)
+int check_before_uninstall(const char *arduino_dir, const install_record &record)
 {
-    for (const std::string &value : record_values(record, "original")) {
-        std::string path = record_path_of(value, 1);
+    for (const recorded_original &original : record.originals) {
         struct stat status;
-        if (stat((arduino_dir + path).c_str(), &status) == 0 && check_changeable(arduino_dir, path) != 0) {
+        if (!original.restored && path_status((arduino_dir + original.path).c_str(), &status) == 0 &&
+            check_changeable(arduino_dir, original.path) != 0) {
             uninstall_failure = errno == EBUSY ? UNINSTALL_HELD_FILE : UNINSTALL_REFUSED_FILE;
             return -1;
         }
     }
-    for (const std::string &value : record_values(record, "file"))
-        if (check_removable(arduino_dir, record_path_of(value, 2)) != 0) {
+    for (const recorded_file &file : record.files)
+        if (check_removable(arduino_dir, file.path) != 0) {
             uninstall_failure = UNINSTALL_HELD_FILE;
             return -1;
         }

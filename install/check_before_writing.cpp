@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include "install/folder_access.h"
 #include "install/install.h"
+#include "install/install_record.h"
+#include "install/placement.h"
+#include "install/safe_write.h"
 #include "payload/payload.h"
 #include "platform/archive_open.h"
 #include "platform/file_system.h"
@@ -14,6 +18,9 @@
 
 // The room a run may need beyond what it counts: directories, the record, a file system's blocks.
 static const unsigned long long room_margin = 1 << 20;
+
+int refusal_kind;
+unsigned long long refusal_missing_kb;
 
 struct writing_check {
     const char *arduino_dir;
@@ -47,8 +54,11 @@ int check_changeable(const char *arduino_dir, const std::string &path)
 // The existing file path (relative) can be replaced or removed. Returns 0, or -1 with a message.
 static int check_replaceable(writing_check &check, const std::string &path, long long size)
 {
-    if (check_changeable(check.arduino_dir, path) != 0)
+    if (check_changeable(check.arduino_dir, path) != 0) {
+        if (errno == EBUSY)
+            refusal_kind = REFUSED_HELD_FILE;
         return -1;
+    }
     if (check.recorded.count(path) == 0)
         check.room += (unsigned long long)size;
     return 0;
@@ -63,6 +73,11 @@ static int check_new_directories(writing_check &check, const std::string &path)
         if (dir_exists((check.arduino_dir + level).c_str())) {
             parent = level;
             continue;
+        }
+        // The folder itself gone since it was chosen: the words of the writer that would meet it.
+        if (parent.empty() && !dir_exists(check.arduino_dir)) {
+            set_error("Directory \"%s\" does not exist!", check.arduino_dir);
+            return -1;
         }
         if (directory_writable((check.arduino_dir + parent).c_str()) != 0) {
             set_system_error(errno, "The directory \"%s\" cannot be made.", level.c_str());
@@ -83,7 +98,7 @@ static int check_written_file(writing_check &check, const std::string &path, siz
     struct stat status;
     if (!check.checked.insert(path).second)
         return 0;
-    if (stat(whole, &status) != 0)
+    if (path_status(whole, &status) != 0)
         return check_new_directories(check, path);
     if (merged)
         check.room += (unsigned long long)status.st_size;
@@ -101,7 +116,7 @@ static int check_jar(writing_check &check, const std::string &jar, size_t size)
         return -1;
     // A jar held open by another program cannot be read either: that is said first.
     struct stat status;
-    if (stat(whole, &status) == 0 && check_replaceable(check, jar, status.st_size) != 0)
+    if (path_status(whole, &status) == 0 && check_replaceable(check, jar, status.st_size) != 0)
         return -1;
     int error;
     zip_t *archive = open_archive(whole, ZIP_RDONLY, &error);
@@ -114,35 +129,34 @@ static int check_jar(writing_check &check, const std::string &jar, size_t size)
     return 0;
 }
 
-int check_before_writing(const char *arduino_dir)
+int check_before_writing(const char *arduino_dir, const std::vector<placement> &plan)
 {
+    refusal_kind = REFUSED_OTHER;
     writing_check check;
     check.arduino_dir = arduino_dir;
     // A record that cannot be read is the run's to report, once it takes its tag.
-    std::string record;
-    if (read_record(arduino_dir, record) != 0)
-        record.clear();
-    for (const std::string &value : record_values(record, "original"))
-        check.recorded.insert(record_path_of(value, 1));
-    for (const std::string &value : record_values(record, "file"))
-        check.recorded.insert(record_path_of(value, 2));
-    for (int i = 0; i < PAYLOAD_COUNT; i++) {
-        entry_plan plan;
-        // An entry that cannot be placed fails the run there, with its own message.
-        if (plan_entry(i, &plan) != 0)
-            continue;
-        std::string path = std::string(plan.subdir) + plan.relative;
+    install_record record;
+    read_record(arduino_dir, record);
+    for (const recorded_original &original : record.originals)
+        if (!original.restored)
+            check.recorded.insert(original.path);
+    for (const recorded_file &file : record.files)
+        check.recorded.insert(file.path);
+    for (const placement &place : plan) {
+        size_t size = payload_size[place.entry];
         struct stat status;
         int checked = 0;
-        if (plan.action == PLAN_WRITE || plan.action == PLAN_MERGE_BOARD_LIST)
-            checked = check_written_file(check, path, payload_size[i], plan.action == PLAN_MERGE_BOARD_LIST);
-        else if (plan.action == PLAN_PATCH_JAR)
-            checked = check_jar(check, plan.subdir, payload_size[i]);
-        else if (plan.action == PLAN_DELETE && stat((arduino_dir + path).c_str(), &status) == 0)
-            checked = check_replaceable(check, path, status.st_size);
+        if (place.action == PLACE_WRITE || place.action == PLACE_MERGE_BOARD_LIST)
+            checked = check_written_file(check, place.path, size, place.action == PLACE_MERGE_BOARD_LIST);
+        else if (place.action == PLACE_PATCH_JAR)
+            checked = check_jar(check, place.path, size);
+        else if (place.action == PLACE_DELETE && path_status((arduino_dir + place.path).c_str(), &status) == 0)
+            checked = check_replaceable(check, place.path, status.st_size);
+        else if (place.action == PLACE_FAILED)
+            checked = report_unplaced(place);
         if (checked != 0) {
             // The advice for the kind of file the run would have failed on.
-            wrote_program_file = plan.program;
+            wrote_program_file = place.program;
             return -1;
         }
     }
@@ -151,6 +165,8 @@ int check_before_writing(const char *arduino_dir)
     unsigned long long free_bytes;
     unsigned long long needed = check.room + check.room / 20 + room_margin;
     if (free_space(arduino_dir, &free_bytes) == 0 && free_bytes < needed) {
+        refusal_kind = REFUSED_NO_ROOM;
+        refusal_missing_kb = (needed - free_bytes + 1023) / 1024;
         set_error("Not enough room on the disk: the install needs %llu kB, %llu kB are free.", needed / 1024,
                   free_bytes / 1024);
         return -1;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "install/install.h"
+#include "install/safe_write.h"
 #include "platform/file_system.h"
 #include "recognize/recognize.h"
 

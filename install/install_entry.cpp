@@ -1,9 +1,12 @@
-// Where each payload entry goes in the Arduino folder: the first rule its name passes decides.
+// Where each payload entry goes in the Arduino folder, the first rule its name passes deciding,
+// and the placing of it.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
+#include "install/folder_access.h"
 #include "install/install.h"
+#include "install/placement.h"
 #include "payload/payload.h"
 #include "recognize/recognize.h"
 
@@ -101,76 +104,72 @@ static const char *any_name(const char *name)
     return name;
 }
 
-// Each planner gets its rule's location key (or null), the entry and the part of its name its
-// test gave, and fills in the plan.
+// Each planner gets its rule's location key (or null), the entry, the part of its name its test
+// gave and the libraries asked for, and fills in the placement.
 
-static int skip(const char *, int, const char *, entry_plan *)
+static int skip(const char *, int, const char *, int, placement &)
 {
     return 0;
 }
 
-static int merge(const char *, int, const char *, entry_plan *plan)
+static int merge(const char *, int, const char *, int, placement &place)
 {
     const char *subdir = required_location("BOARDS_SUBDIR");
     if (subdir == NULL)
         return -1;
-    plan->action = PLAN_MERGE_BOARD_LIST;
-    plan->subdir = subdir;
-    plan->relative = "boards.txt";
+    place.action = PLACE_MERGE_BOARD_LIST;
+    place.path = std::string(subdir) + "boards.txt";
     return 0;
 }
 
-static int write_below(const char *key, int, const char *relative, entry_plan *plan)
+static int write_below(const char *key, int, const char *relative, int, placement &place)
 {
     const char *subdir = required_location(key);
     if (subdir == NULL)
         return -1;
-    plan->action = PLAN_WRITE;
-    plan->subdir = subdir;
-    plan->relative = relative;
+    place.action = PLACE_WRITE;
+    place.path = std::string(subdir) + relative;
     return 0;
 }
 
-static int write_program(const char *key, int index, const char *relative, entry_plan *plan)
+static int write_program(const char *key, int index, const char *relative, int libraries, placement &place)
 {
-    plan->program = true;
-    return write_below(key, index, relative, plan);
+    place.program = true;
+    return write_below(key, index, relative, libraries, place);
 }
 
 // Java sources go below the folder's own "src/", which no location names.
-static int write_source(const char *, int, const char *relative, entry_plan *plan)
+static int write_source(const char *, int, const char *relative, int, placement &place)
 {
-    plan->action = PLAN_WRITE;
-    plan->subdir = "src/";
-    plan->relative = relative;
+    place.action = PLACE_WRITE;
+    place.path = std::string("src/") + relative;
     return 0;
 }
 
-static int patch_class(const char *, int, const char *member, entry_plan *plan)
+static int patch_class(const char *, int, const char *member, int, placement &place)
 {
-    plan->program = true;
+    place.program = true;
     const char *jar = required_location("ARDUINO_JAR_FILE");
     if (jar == NULL)
         return -1;
-    plan->action = PLAN_PATCH_JAR;
-    plan->subdir = jar;
-    plan->relative = member;
+    place.action = PLACE_PATCH_JAR;
+    place.path = jar;
+    place.member = member;
     return 0;
 }
 
 // A core entry of 28 bytes that begins with this text removes the file it names.
 static const char deletion_marker[] = "// this file no longer used";
 
-static int place_core_file(const char *key, int index, const char *relative, entry_plan *plan)
+static int place_core_file(const char *key, int index, const char *relative, int, placement &place)
 {
     const char *cores = required_location(key);
     if (cores == NULL)
         return -1;
     if (payload_size[index] == sizeof deletion_marker &&
         memcmp(payload_data[index], deletion_marker, sizeof deletion_marker - 1) == 0) {
-        plan->action = PLAN_DELETE;
-        plan->subdir = cores;
-        plan->relative = relative;
+        place.action = PLACE_DELETE;
+        place.path = std::string(cores) + relative;
         return 0;
     }
     const char *slash = strrchr(relative, '/');
@@ -178,33 +177,29 @@ static int place_core_file(const char *key, int index, const char *relative, ent
         set_error("The core file \"%s\" lies in no core's directory below \"cores/\".", payload_name[index]);
         return -1;
     }
-    size_t cores_length = strlen(cores), directory_length = (size_t)(slash - relative) + 1;
-    if (cores_length + directory_length >= sizeof plan->core_directory) {
+    if (strlen(cores) + (size_t)(slash - relative) + 1 >= PATH_SIZE) {
         set_error("The path \"%s%s\" is longer than %d characters.", cores, relative, PATH_SIZE - 1);
         return -1;
     }
-    memcpy(plan->core_directory, cores, cores_length);
-    memcpy(plan->core_directory + cores_length, relative, directory_length);
-    plan->core_directory[cores_length + directory_length] = '\0';
-    plan->action = PLAN_WRITE;
-    plan->subdir = plan->core_directory;
-    plan->relative = slash + 1;
+    place.action = PLACE_WRITE;
+    place.path = std::string(cores) + relative;
     return 0;
 }
 
 // Descriptions and pictures directly below "libraries/" are the libraries page's, not files to install.
-static int place_optional_library_file(const char *key, int index, const char *relative, entry_plan *plan)
+static int place_optional_library_file(const char *key, int index, const char *relative, int libraries,
+                                       placement &place)
 {
     char library[256];
     if (!optional_library_of(payload_name[index], library) ||
-        (plan->libraries == CHOSEN_LIBRARIES && !library_selected(library)))
+        (libraries == CHOSEN_LIBRARIES && !library_selected(library)))
         return 0;
-    return write_below(key, index, relative, plan);
+    return write_below(key, index, relative, libraries, place);
 }
 
 struct placement_rule {
     const char *(*applies)(const char *name);
-    int (*plan)(const char *key, int index, const char *rest, entry_plan *plan);
+    int (*place)(const char *key, int index, const char *rest, int libraries, placement &place);
     const char *key;
 };
 
@@ -226,19 +221,41 @@ static const placement_rule rules[] = {
     {any_name, skip, NULL},
 };
 
-int plan_entry(int index, entry_plan *plan, int libraries)
+int place_entry(int index, int libraries, placement &place)
 {
-    plan->libraries = libraries;
-    plan->action = PLAN_SKIP;
-    plan->program = false;
-    plan->subdir = plan->relative = "";
+    place = placement();
+    place.entry = index;
+    place.action = PLACE_SKIP;
+    place.program = false;
     const char *name = payload_name[index];
     for (const placement_rule &rule : rules) {
         const char *rest = rule.applies(name);
         if (rest != NULL)
-            return rule.plan(rule.key, index, rest, plan);
+            return rule.place(rule.key, index, rest, libraries, place);
     }
     return 0;
+}
+
+std::vector<placement> plan_install(int libraries)
+{
+    // A failure is the message of whoever meets it, not of the planning.
+    std::string message = error_text;
+    int cause = error_cause;
+    std::vector<placement> plan(PAYLOAD_COUNT);
+    for (int i = 0; i < PAYLOAD_COUNT; i++)
+        if (place_entry(i, libraries, plan[i]) != 0) {
+            plan[i].action = PLACE_FAILED;
+            plan[i].failure = error_text;
+        }
+    snprintf(error_text, sizeof error_text, "%s", message.c_str());
+    error_cause = cause;
+    return plan;
+}
+
+int report_unplaced(const placement &place)
+{
+    set_error("%s", place.failure.c_str());
+    return -1;
 }
 
 static int written(int result)
@@ -248,44 +265,62 @@ static int written(int result)
     return result;
 }
 
-static int delete_core_file(const char *arduino_dir, const char *cores, const char *relative)
+static int delete_core_file(const char *arduino_dir, const std::string &relative)
 {
     char path[PATH_SIZE];
-    if (join_path(path, arduino_dir, cores, relative) != 0)
+    if (join_path(path, arduino_dir, relative.c_str(), "") != 0)
         return -1;
-    FILE *file = fopen(path, "rb");
+    FILE *file = open_for_reading(path);
     if (file == NULL)
         return 0;
     fclose(file);
-    if (remove(path) != 0) {
-        set_system_error(errno, "Unable to delete \"%s%s\".", cores, relative);
+    if (remove_file(path) != 0) {
+        set_system_error(errno, "Unable to delete \"%s\".", relative.c_str());
         return -1;
     }
     entry_outcome = ENTRY_DELETED;
     return 0;
 }
 
+int install_placement(const char *arduino_dir, const placement &place)
+{
+    wrote_program_file = place.program;
+    entry_outcome = ENTRY_SKIPPED;
+    switch (place.action) {
+    case PLACE_WRITE:
+        return written(write_entry(arduino_dir, "", place.path.c_str(), place.entry));
+    case PLACE_MERGE_BOARD_LIST:
+        return written(merge_board_list(arduino_dir, place.path.c_str(), place.entry));
+    case PLACE_PATCH_JAR:
+        return written(patch_archive_entry(arduino_dir, place.path.c_str(), place.member.c_str(), place.entry));
+    case PLACE_DELETE:
+        return delete_core_file(arduino_dir, place.path);
+    case PLACE_FAILED:
+        return report_unplaced(place);
+    default:
+        return 0;
+    }
+}
+
+// The run's plan, made by begin_install for the chosen libraries.
+static std::vector<placement> run_plan;
+
+const std::vector<placement> &plan_run()
+{
+    run_plan = plan_install(CHOSEN_LIBRARIES);
+    return run_plan;
+}
+
+void forget_run_plan()
+{
+    run_plan.clear();
+}
+
 int install_entry(const char *arduino_dir, int index)
 {
     wrote_program_file = 0;
     entry_outcome = ENTRY_SKIPPED;
-    if (index < 0 || index >= PAYLOAD_COUNT)
+    if (index < 0 || (size_t)index >= run_plan.size())
         return -1;
-    entry_plan plan;
-    int planned = plan_entry(index, &plan);
-    wrote_program_file = plan.program;
-    if (planned != 0)
-        return -1;
-    switch (plan.action) {
-    case PLAN_WRITE:
-        return written(write_entry(arduino_dir, plan.subdir, plan.relative, index));
-    case PLAN_MERGE_BOARD_LIST:
-        return written(merge_board_list(arduino_dir, index));
-    case PLAN_PATCH_JAR:
-        return written(patch_archive_entry(arduino_dir, index, plan.relative));
-    case PLAN_DELETE:
-        return delete_core_file(arduino_dir, plan.subdir, plan.relative);
-    default:
-        return 0;
-    }
+    return install_placement(arduino_dir, run_plan[index]);
 }

@@ -1,20 +1,16 @@
-// The record that install runs keep in the add-on's own folder of the Arduino folder. One line
-// per item, "<kind> <value>", after a first line that names the format:
-//     vantorix record 1
-//     tag .Ab3x          the temporary-file tag of a run that may have left temporary files
-// A line of another kind is kept as it is.
+// The record that install runs keep in the add-on's own folder of the Arduino folder.
 #include <ctype.h>
 #include <errno.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include "install/install.h"
+#include "install/install_record.h"
+#include "install/safe_write.h"
 
 const char record_folder[] = "vantorix-record/";
 const char record_file_name[] = "record.txt";
 const char record_lock_name[] = "lock";
+const char originals_folder[] = "originals/";
 static const char record_heading[] = "vantorix record 1\n";
 
 int record_path(char path[PATH_SIZE], const char *arduino_dir, const char *name)
@@ -44,162 +40,167 @@ static bool sound_path(const std::string &path, bool directory)
     return true;
 }
 
-// True when text is digits of that base, at least one.
-static bool number_of_base(const std::string &text, int base)
+// Takes from value, at at, a field of digits of that base (at least one) and the space after it.
+static bool take_number(const std::string &value, size_t &at, int base, std::string &number)
 {
-    if (text.empty())
+    size_t space = value.find(' ', at);
+    if (space == std::string::npos || space == at)
         return false;
-    for (char c : text)
-        if (c < '0' || c >= '0' + base)
+    for (size_t i = at; i < space; i++)
+        if (value[i] < '0' || value[i] >= '0' + base)
             return false;
+    number = value.substr(at, space - at);
+    at = space + 1;
     return true;
 }
 
-// Where the path of a value with count fields begins, or npos when it has fewer fields.
-static size_t path_start(const std::string &value, size_t count)
+static bool parse_tag(const std::string &value, install_record &record)
+{
+    if (value.size() != TEMPORARY_TAG_SIZE - 1 || value[0] != '.')
+        return false;
+    for (size_t i = 1; i < value.size(); i++)
+        if (!isalnum((unsigned char)value[i]))
+            return false;
+    record.tags.push_back(value);
+    return true;
+}
+
+static bool parse_directory(const std::string &value, install_record &record)
+{
+    record.directories.push_back(value);
+    return sound_path(value, true);
+}
+
+static bool parse_copying(const std::string &value, install_record &record)
+{
+    record.copying.push_back(value);
+    return sound_path(value, false);
+}
+
+static bool parse_file(const std::string &value, install_record &record)
 {
     size_t at = 0;
-    for (size_t i = 0; i < count; i++) {
-        size_t space = value.find(' ', at);
-        if (space == std::string::npos)
-            return std::string::npos;
-        at = space + 1;
-    }
-    return at;
+    std::string size, sum;
+    if (!take_number(value, at, 10, size) || !take_number(value, at, 10, sum))
+        return false;
+    record.files.push_back({size + " " + sum, value.substr(at)});
+    return sound_path(record.files.back().path, false);
 }
 
-std::string record_fields(const std::string &value, size_t count)
+static bool parse_original_or_restored(const std::string &value, install_record &record, bool restored)
 {
-    size_t at = path_start(value, count);
-    return at == std::string::npos || at == 0 ? std::string() : value.substr(0, at - 1);
+    size_t at = 0;
+    std::string mode;
+    if (!take_number(value, at, 8, mode))
+        return false;
+    record.originals.push_back({mode, value.substr(at), restored});
+    return sound_path(record.originals.back().path, false);
 }
 
-std::string record_path_of(const std::string &value, size_t count)
+static bool parse_original(const std::string &value, install_record &record)
 {
-    size_t at = path_start(value, count);
-    return at == std::string::npos ? std::string() : value.substr(at);
+    return parse_original_or_restored(value, record, false);
 }
 
-// Whether the value's first count fields are numbers of that base.
-static bool fields_are_numbers(const std::string &value, size_t count, int base)
+static bool parse_restored(const std::string &value, install_record &record)
 {
-    for (size_t i = 0; i < count; i++)
-        if (!number_of_base(record_fields(record_path_of(value, i), 1), base))
-            return false;
-    return true;
+    return parse_original_or_restored(value, record, true);
 }
 
-// Whether each line of a kind that names a path or a tag has the form that the add-on writes.
-static bool sound_line(const std::string &line)
+// The record's file: a heading that names the format, then one line per item, "<kind> <value>",
+// each ending in a line feed; paths are relative to the Arduino folder.
+//     vantorix record 1
+//     tag .Ab3x                       a run that may have left temporary files under that tag
+//     directory <path>/               a directory an install created
+//     file <size> <cksum> <path>      a file an install created, with the size and POSIX cksum of
+//                                     what it wrote; a board list merged anew by a later run has a
+//                                     line for each of its forms
+//     original <mode> <path>          a file an install replaced or deleted, its octal mode from
+//                                     before the first install; its bytes are kept in
+//                                     vantorix-record/originals/<path>
+//     copying <path>                  that copy is being made
+//     restored <mode> <path>          an uninstall has put that original back
+// A line of another kind is kept as it is, and nothing acts on it. Anyone who may write into the
+// Arduino folder may write the record: a path in it that led out of the folder would have an
+// uninstall, run as an administrator, change files anywhere, so such a record is damaged.
+static const struct {
+    const char *kind;
+    bool (*parse)(const std::string &value, install_record &record);
+} record_kinds[] = {
+    {"tag", parse_tag},           {"directory", parse_directory}, {"file", parse_file},
+    {"original", parse_original}, {"copying", parse_copying},     {"restored", parse_restored},
+};
+
+static bool parse_line(const std::string &line, install_record &record)
 {
     size_t space = line.find(' ');
     std::string kind = line.substr(0, space), value = space == std::string::npos ? "" : line.substr(space + 1);
-    if (kind == "tag") {
-        if (value.size() != TEMPORARY_TAG_SIZE - 1 || value[0] != '.')
-            return false;
-        for (size_t i = 1; i < value.size(); i++)
-            if (!isalnum((unsigned char)value[i]))
-                return false;
-        return true;
-    }
-    if (kind == "directory")
-        return sound_path(value, true);
-    if (kind == "copying")
-        return sound_path(value, false);
-    if (kind == "file")
-        return fields_are_numbers(value, 2, 10) && sound_path(record_path_of(value, 2), false);
-    if (kind == "original" || kind == "restored")
-        return fields_are_numbers(value, 1, 8) && sound_path(record_path_of(value, 1), false);
-    // A line of another kind is kept as it is, and nothing acts on it.
+    for (const auto &known : record_kinds)
+        if (kind == known.kind)
+            return known.parse(value, record);
+    record.other_lines.push_back(line);
     return true;
 }
 
-static bool record_lines_sound(const std::string &text)
+int parse_record(const std::string &text, install_record &record, int &bad_line)
 {
+    record = install_record();
+    bad_line = 1;
     for (size_t at = 0; at < text.size();) {
+        bad_line++;
         size_t end = text.find('\n', at);
         if (end == std::string::npos)
             end = text.size();
-        if (!sound_line(text.substr(at, end - at)))
-            return false;
+        if (!parse_line(text.substr(at, end - at), record)) {
+            record = install_record();
+            return -1;
+        }
         at = end + 1;
     }
-    return true;
-}
-
-int read_record(const char *arduino_dir, std::string &text)
-{
-    text.clear();
-    char path[PATH_SIZE];
-    if (record_path(path, arduino_dir, record_file_name) != 0)
-        return -1;
-    if (read_whole_file(path, text) != 0) {
-        if (errno == ENOENT)
-            return 0;
-        set_system_error(errno, "Unable to read \"%s%s\".", record_folder, record_file_name);
-        return -1;
-    }
-    if (text.compare(0, sizeof record_heading - 1, record_heading) != 0) {
-        set_error("Unable to read \"%s%s\".", record_folder, record_file_name);
-        return -1;
-    }
-    text.erase(0, sizeof record_heading - 1);
-    // Anyone who may write into the Arduino folder may write the record: a path in it that led
-    // out of the folder would have an uninstall, run as an administrator, change files anywhere.
-    if (!record_lines_sound(text)) {
-        text.clear();
-        set_error("Unable to read \"%s%s\".", record_folder, record_file_name);
-        return -1;
-    }
+    bad_line = 0;
     return 0;
 }
 
-int write_record(const char *arduino_dir, const std::string &text)
+std::string record_text(const install_record &record)
+{
+    std::string text = record_heading;
+    for (const std::string &tag : record.tags)
+        text += "tag " + tag + "\n";
+    for (const std::string &directory : record.directories)
+        text += "directory " + directory + "\n";
+    for (const recorded_file &file : record.files)
+        text += "file " + file.form + " " + file.path + "\n";
+    for (const recorded_original &original : record.originals)
+        text += (original.restored ? "restored " : "original ") + original.mode + " " + original.path + "\n";
+    for (const std::string &path : record.copying)
+        text += "copying " + path + "\n";
+    for (const std::string &line : record.other_lines)
+        text += line + "\n";
+    return text;
+}
+
+int read_record(const char *arduino_dir, install_record &record)
+{
+    record = install_record();
+    char path[PATH_SIZE];
+    if (record_path(path, arduino_dir, record_file_name) != 0)
+        return -1;
+    std::string text;
+    if (read_whole_file(path, text) != 0)
+        return errno == ENOENT ? 0 : report_unreadable(errno, record_folder, record_file_name);
+    int bad_line;
+    if (text.compare(0, sizeof record_heading - 1, record_heading) != 0 ||
+        parse_record(text.substr(sizeof record_heading - 1), record, bad_line) != 0)
+        return report_unreadable(0, record_folder, record_file_name);
+    return 0;
+}
+
+int write_record(const char *arduino_dir, const install_record &record)
 {
     char path[PATH_SIZE];
     if (record_path(path, arduino_dir, record_file_name) != 0)
         return -1;
-    std::string whole = record_heading + text;
+    std::string whole = record_text(record);
     int failed = replace_file_contents(path, whole.data(), whole.size());
     return failed == 0 ? 0 : report_replace_failure(failed, errno, payload_file_messages, record_folder, record_file_name);
-}
-
-// Calls line for each line of text, without its line feed.
-template <typename Line> static void each_line(const std::string &text, Line line)
-{
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        line(text.substr(at, end - at));
-        at = end + 1;
-    }
-}
-
-// The value of a line of that kind, or null for a line of another kind.
-static const char *value_of(const std::string &line, const char *kind)
-{
-    size_t length = strlen(kind);
-    return line.size() > length && line.compare(0, length, kind) == 0 && line[length] == ' ' ? line.c_str() + length + 1
-                                                                                              : NULL;
-}
-
-std::vector<std::string> record_values(const std::string &text, const char *kind)
-{
-    std::vector<std::string> values;
-    each_line(text, [&](const std::string &line) {
-        if (const char *value = value_of(line, kind))
-            values.push_back(value);
-    });
-    return values;
-}
-
-std::string without_record_kind(const std::string &text, const char *kind)
-{
-    std::string kept;
-    each_line(text, [&](const std::string &line) {
-        if (value_of(line, kind) == NULL)
-            kept += line + "\n";
-    });
-    return kept;
 }

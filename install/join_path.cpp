@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "install/install.h"
+#include "install/safe_write.h"
 
 static int join_at_most(char path[PATH_SIZE], const char *first, const char *second, const char *third,
                         size_t limit)

@@ -1,11 +1,14 @@
 // Installing the add-on's board list into the release's, keeping every line of other boards.
 #include <errno.h>
+#include <new>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 
+#include "install/folder_access.h"
 #include "install/install.h"
+#include "install/placement.h"
+#include "install/safe_write.h"
 #include "payload/payload.h"
 
 // The length of the line at text, its ending included: CR LF, else LF, else CR, else none.
@@ -40,32 +43,15 @@ static unsigned char *keep_other_lines(unsigned char *merged, const unsigned cha
     return merged;
 }
 
-// Reads the whole board list into old (size bytes). Returns 0, or -1 with a message.
-static int read_board_list(const char *path, const char *subdir, unsigned char *old, size_t size)
-{
-    FILE *file = fopen(path, "rb");
-    if (file == NULL) {
-        set_error("Unable to read \"%sboards.txt\".", subdir);
-        return -1;
-    }
-    size_t count = fread(old, 1, size, file);
-    fclose(file);
-    if (count != size) {
-        set_error("Error while reading \"%sboards.txt\".", subdir);
-        return -1;
-    }
-    return 0;
-}
-
 // The board list's messages name it by its folder and then "boards.txt".
 static const replace_messages board_list_messages = {
     "Unable to write \"%s%s\".", "Error while writing \"%s%s\".", "Error after writing \"%s%s\".",
     "Error closing file \"%s%s\"."};
 
-static int write_board_list(const char *path, const char *subdir, const unsigned char *merged, size_t size)
+static int write_board_list(const char *path, const char *board_list, const unsigned char *merged, size_t size)
 {
     int failed = replace_file_contents(path, merged, size);
-    return failed == 0 ? 0 : report_replace_failure(failed, errno, board_list_messages, subdir, "boards.txt");
+    return failed == 0 ? 0 : report_replace_failure(failed, errno, board_list_messages, "", board_list);
 }
 
 // Writes into merged the board list that the add-on's list at index makes of old; returns its
@@ -87,42 +73,27 @@ std::string merged_board_list(const std::string &old, int index)
     return merged;
 }
 
-int merge_board_list(const char *arduino_dir, int index)
+int merge_board_list(const char *arduino_dir, const char *board_list, int index)
 {
-    const char *subdir = required_location("BOARDS_SUBDIR");
-    if (subdir == NULL)
-        return -1;
     char path[PATH_SIZE];
-    if (join_file_path(path, arduino_dir, subdir, "boards.txt") != 0)
+    if (join_file_path(path, arduino_dir, board_list, "") != 0)
         return -1;
     struct stat status;
-    if (stat(path, &status) != 0)
-        return write_entry(arduino_dir, subdir, "boards.txt", index);
-    // Only a regular file's size is the length of its text; opening a FIFO would wait for a
-    // writer for good.
-    if (!S_ISREG(status.st_mode)) {
-        set_error("Unable to read \"%sboards.txt\".", subdir);
+    if (path_status(path, &status) != 0)
+        return write_entry(arduino_dir, "", board_list, index);
+    std::string old, merged;
+    try {
+        // Only a regular file is read: opening a FIFO would wait for a writer for good.
+        if (read_whole_file(path, old) != 0) {
+            if (errno != EIO)
+                return report_unreadable(0, board_list, "");
+            set_error("Error while reading \"%s\".", board_list);
+            return -1;
+        }
+        merged = merged_board_list(old, index);
+    } catch (const std::bad_alloc &) {
+        set_error("Unable to allocate memory, %d bytes", (int)((size_t)status.st_size + payload_size[index]));
         return -1;
     }
-
-    size_t old_size = (size_t)status.st_size, entry_size = payload_size[index];
-    // malloc(0) may answer null; an empty board list is no failure.
-    unsigned char *old = (unsigned char *)malloc(old_size + 1);
-    if (old == NULL) {
-        set_error("Unable to allocate memory, %d bytes", (int)old_size);
-        return -1;
-    }
-    // Room for one line ending between the kept text and the add-on's list.
-    unsigned char *merged = (unsigned char *)malloc(old_size + 1 + entry_size);
-    if (merged == NULL) {
-        set_error("Unable to allocate memory, %d bytes", (int)(old_size + entry_size));
-        free(old);
-        return -1;
-    }
-    int result = read_board_list(path, subdir, old, old_size);
-    if (result == 0)
-        result = write_board_list(path, subdir, merged, merge_into(merged, old, old_size, index));
-    free(merged);
-    free(old);
-    return result;
+    return write_board_list(path, board_list, (const unsigned char *)merged.data(), merged.size());
 }

@@ -3,6 +3,8 @@
 #include <zip.h>
 
 #include "install/install.h"
+#include "install/placement.h"
+#include "install/safe_write.h"
 #include "payload/payload.h"
 
 // Whether another member than the one at found has the same name. Replacing one of two leaves
@@ -18,11 +20,8 @@ static bool named_twice(zip_t *archive, zip_int64_t found, const char *member)
     return false;
 }
 
-int patch_archive_entry(const char *arduino_dir, int index, const char *member)
+int patch_archive_entry(const char *arduino_dir, const char *jar, const char *member, int index)
 {
-    const char *jar = required_location("ARDUINO_JAR_FILE");
-    if (jar == NULL)
-        return -1;
     char path[PATH_SIZE];
     if (join_path(path, arduino_dir, jar, "") != 0)
         return -1;

@@ -8,19 +8,21 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "install/folder_access.h"
 #include "install/install.h"
+#include "install/install_record.h"
+#include "install/placement.h"
+#include "install/safe_write.h"
 #include "payload/payload.h"
 #include "recognize/recognize.h"
 
-const char originals_folder[] = "originals/";
-
 // Paths already in the record, the forms of the files the runs created ("<size> <cksum>" by
-// path), and the lines this run adds.
+// path), and what this run adds.
 struct record_changes_state {
     const char *arduino_dir;
     std::set<std::string> recorded;
     std::map<std::string, std::set<std::string>> forms;
-    std::string lines;
+    install_record added;
     std::vector<std::string> copies;
 };
 
@@ -38,7 +40,7 @@ static void note_merged_form(record_changes_state &state, const std::string &pat
         return;
     std::string form = form_of(merged_board_list(now, index));
     if (state.forms[path].insert(form).second)
-        state.lines += "file " + form + " " + path + "\n";
+        state.added.files.push_back({form, path});
 }
 
 // Copies the file at path (relative) into the originals folder. Returns 0, or -1 with a message.
@@ -50,10 +52,8 @@ static int keep_original(const char *arduino_dir, const std::string &path)
         join_file_path(copy, arduino_dir, below.c_str(), path.c_str()) != 0)
         return -1;
     std::string bytes;
-    if (read_whole_file(from, bytes) != 0) {
-        set_system_error(errno, "Unable to read \"%s\".", path.c_str());
-        return -1;
-    }
+    if (read_whole_file(from, bytes) != 0)
+        return report_unreadable(errno, path.c_str(), "");
     std::string directory(copy, strrchr(copy, '/') + 1);
     if (ensure_dir_within(directory.c_str(), arduino_dir) != 0)
         return -1;
@@ -69,7 +69,7 @@ static void note_new_directories(record_changes_state &state, const std::string 
         if (state.recorded.count(level) != 0 || dir_exists((state.arduino_dir + level).c_str()))
             continue;
         state.recorded.insert(level);
-        state.lines += "directory " + level + "\n";
+        state.added.directories.push_back(level);
     }
 }
 
@@ -81,66 +81,68 @@ static void note_file(record_changes_state &state, const std::string &path, cons
         return;
     state.recorded.insert(path);
     struct stat status;
-    if (stat((state.arduino_dir + path).c_str(), &status) == 0) {
+    if (path_status((state.arduino_dir + path).c_str(), &status) == 0) {
         state.copies.push_back(path);
         char mode[16];
         snprintf(mode, sizeof mode, "%o", (unsigned)(status.st_mode & 07777));
-        state.lines += std::string("original ") + mode + " " + path + "\n";
+        state.added.originals.push_back({mode, path, false});
         return;
     }
     if (form.empty())
         return;
     note_new_directories(state, path);
     state.forms[path].insert(form);
-    state.lines += "file " + form + " " + path + "\n";
+    state.added.files.push_back({form, path});
 }
 
-int record_changes(const char *arduino_dir)
+// record with the lines of added after its own.
+static install_record with_added(install_record record, const install_record &added)
 {
-    std::string record;
+    record.directories.insert(record.directories.end(), added.directories.begin(), added.directories.end());
+    record.files.insert(record.files.end(), added.files.begin(), added.files.end());
+    record.originals.insert(record.originals.end(), added.originals.begin(), added.originals.end());
+    return record;
+}
+
+int record_changes(const char *arduino_dir, const std::vector<placement> &plan)
+{
+    install_record record;
     if (read_record(arduino_dir, record) != 0)
         return -1;
     // Copies a killed run began are made again.
-    record = without_record_kind(record, "copying");
+    record.copying.clear();
     record_changes_state state;
     state.arduino_dir = arduino_dir;
-    for (const std::string &value : record_values(record, "file")) {
-        state.recorded.insert(record_path_of(value, 2));
-        state.forms[record_path_of(value, 2)].insert(record_fields(value, 2));
+    for (const recorded_file &file : record.files) {
+        state.recorded.insert(file.path);
+        state.forms[file.path].insert(file.form);
     }
-    for (const std::string &value : record_values(record, "original"))
-        state.recorded.insert(record_path_of(value, 1));
-    for (const std::string &level : record_values(record, "directory"))
+    for (const recorded_original &original : record.originals)
+        if (!original.restored)
+            state.recorded.insert(original.path);
+    for (const std::string &level : record.directories)
         state.recorded.insert(level);
 
-    for (int i = 0; i < PAYLOAD_COUNT; i++) {
-        entry_plan plan;
-        // An entry that cannot be placed fails the run there, with its own message.
-        if (plan_entry(i, &plan) != 0 || plan.action == PLAN_SKIP)
-            continue;
-        std::string path = std::string(plan.subdir) + plan.relative;
-        if (plan.action == PLAN_MERGE_BOARD_LIST && state.forms.count(path) != 0)
-            note_merged_form(state, path, i);
-        if (plan.action == PLAN_WRITE || plan.action == PLAN_MERGE_BOARD_LIST)
-            note_file(state, path, record_form(payload_data[i], payload_size[i]));
-        else if (plan.action == PLAN_PATCH_JAR)
-            note_file(state, plan.subdir, "");
-        else if (plan.action == PLAN_DELETE)
-            note_file(state, path, "");
+    for (const placement &place : plan) {
+        if (place.action == PLACE_MERGE_BOARD_LIST && state.forms.count(place.path) != 0)
+            note_merged_form(state, place.path, place.entry);
+        if (place.action == PLACE_WRITE || place.action == PLACE_MERGE_BOARD_LIST)
+            note_file(state, place.path, record_form(payload_data[place.entry], payload_size[place.entry]));
+        else if (place.action == PLACE_PATCH_JAR || place.action == PLACE_DELETE)
+            note_file(state, place.path, "");
     }
-    if (state.lines.empty())
+    if (state.added.directories.empty() && state.added.files.empty() && state.added.originals.empty())
         return 0;
     // The copies are named first: a run killed while it makes them leaves none that an uninstall
     // would not know of.
     if (!state.copies.empty()) {
-        std::string copying;
-        for (const std::string &path : state.copies)
-            copying += "copying " + path + "\n";
-        if (write_record(arduino_dir, record + copying) != 0)
+        install_record copying = record;
+        copying.copying = state.copies;
+        if (write_record(arduino_dir, copying) != 0)
             return -1;
     }
     for (const std::string &path : state.copies)
         if (keep_original(arduino_dir, path) != 0)
             return -1;
-    return write_record(arduino_dir, record + state.lines);
+    return write_record(arduino_dir, with_added(record, state.added));
 }

@@ -4,6 +4,8 @@
 #include <stdio.h>
 
 #include "install/install.h"
+#include "install/install_record.h"
+#include "install/safe_write.h"
 #include "payload/payload.h"
 #include "platform/file_system.h"
 #include "platform/uninstall_entry.h"
@@ -19,10 +21,8 @@ std::string uninstall_entry_key(const char *arduino_dir)
     std::string folder = arduino_dir;
     for (char &c : folder)
         c = c == '\\' ? '/' : (char)tolower((unsigned char)c);
-    uint32_t sum = cksum_add(0, (const unsigned char *)folder.data(), folder.size());
-    sum = cksum_final(sum, (uint32_t)folder.size());
     char key[32];
-    snprintf(key, sizeof key, "Vantorix %08lx", (unsigned long)sum);
+    snprintf(key, sizeof key, "Vantorix %08lx", (unsigned long)posix_cksum(folder.data(), folder.size()));
     return key;
 }
 
@@ -58,7 +58,7 @@ int unregister_uninstall_entry(const char *arduino_dir)
         join_path(folder, arduino_dir, record_folder, "") != 0)
         return -1;
     // The entry stays while the program it starts does: it can be run again.
-    if (remove(program) != 0 && errno != ENOENT) {
+    if (remove_file(program) != 0 && errno != ENOENT) {
         set_system_error(errno, "Unable to remove \"%s%s\".", record_folder, uninstall_program_name);
         return -1;
     }

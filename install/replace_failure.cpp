@@ -1,5 +1,6 @@
 // The message of a failed replace_file_contents: one table of words for each kind of file.
 #include "install/install.h"
+#include "install/safe_write.h"
 
 const replace_messages payload_file_messages = {
     "Unable to write file \"%s%s\".", "Error while writing to file \"%s%s\".",
@@ -23,5 +24,11 @@ int report_replace_failure(int step, int cause, const replace_messages &messages
         set_system_error(cause, messages.open, first, second);
         break;
     }
+    return -1;
+}
+
+int report_unreadable(int cause, const char *first, const char *second)
+{
+    set_system_error(cause, "Unable to read \"%s%s\".", first, second);
     return -1;
 }

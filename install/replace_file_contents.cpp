@@ -3,7 +3,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "install/folder_access.h"
 #include "install/install.h"
+#include "install/safe_write.h"
 #include "platform/file_system.h"
 
 int replace_file_contents(const char *path, const void *bytes, size_t size)
@@ -39,7 +41,7 @@ int replace_file_contents(const char *path, const void *bytes, size_t size)
         cause = errno;
     }
     if (failed != 0) {
-        remove(temporary);
+        remove_file(temporary);
         errno = cause;
         return failed;
     }

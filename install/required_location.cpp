@@ -1,5 +1,6 @@
 // A destination the placement needs, with a message of its own when the release names none.
 #include "install/install.h"
+#include "install/placement.h"
 #include "recognize/recognize.h"
 
 const char *required_location(const char *key)

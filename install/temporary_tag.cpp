@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "install/install.h"
+#include "install/safe_write.h"
 #include "platform/file_system.h"
 
 char run_temporary_tag[TEMPORARY_TAG_SIZE];
@@ -33,4 +34,14 @@ int temporary_path_of(char temporary[TEMPORARY_PATH_SIZE], const char *path)
     memcpy(temporary, path, length);
     memcpy(temporary + length, tag, sizeof tag);
     return 0;
+}
+
+void remove_leftovers(const char *folder, const std::vector<std::string> &files, const std::vector<std::string> &tags)
+{
+    for (const std::string &tag : tags)
+        for (const std::string &file : files) {
+            std::string path = folder + file + tag;
+            if (path.size() < TEMPORARY_PATH_SIZE)
+                remove_own_file(path.c_str());
+        }
 }

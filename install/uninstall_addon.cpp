@@ -8,7 +8,10 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "install/folder_access.h"
 #include "install/install.h"
+#include "install/install_record.h"
+#include "install/safe_write.h"
 #include "platform/file_system.h"
 #include "recognize/recognize.h"
 
@@ -25,10 +28,8 @@ static std::string original_copy(const std::string &path)
 static int restore_original(const char *arduino_dir, const std::string &mode, const std::string &path)
 {
     std::string target = arduino_dir + path, bytes, now;
-    if (read_whole_file((arduino_dir + original_copy(path)).c_str(), bytes) != 0) {
-        set_system_error(errno, "Unable to read \"%s\".", original_copy(path).c_str());
-        return -1;
-    }
+    if (read_whole_file((arduino_dir + original_copy(path)).c_str(), bytes) != 0)
+        return report_unreadable(errno, original_copy(path).c_str(), "");
     if (read_whole_file(target.c_str(), now) != 0 || now != bytes) {
         int failed = replace_file_contents(target.c_str(), bytes.data(), bytes.size());
         if (failed != 0)
@@ -38,7 +39,8 @@ static int restore_original(const char *arduino_dir, const std::string &mode, co
     struct stat status;
     // Permissions only: no set-id bit comes back from a record anyone in the folder could write.
     mode_t wanted = (mode_t)strtoul(mode.c_str(), NULL, 8) & 0777;
-    if (stat(target.c_str(), &status) == 0 && (status.st_mode & 07777) != wanted && chmod(target.c_str(), wanted) != 0) {
+    if (path_status(target.c_str(), &status) == 0 && (status.st_mode & 07777) != wanted &&
+        set_permissions(target.c_str(), wanted) != 0) {
         set_system_error(errno, "Unable to write \"%s\".", path.c_str());
         return -1;
     }
@@ -52,11 +54,11 @@ static void remove_created_file(const char *arduino_dir, const std::string &path
 {
     std::string target = arduino_dir + path, bytes;
     struct stat status;
-    if (stat(target.c_str(), &status) != 0)
+    if (path_status(target.c_str(), &status) != 0)
         return;
     bool same = read_whole_file(target.c_str(), bytes) == 0 &&
                 forms.count(record_form(bytes.data(), bytes.size())) != 0;
-    if (!same || remove(target.c_str()) != 0)
+    if (!same || remove_file(target.c_str()) != 0)
         kept.push_back(path);
 }
 
@@ -77,29 +79,98 @@ static void add_levels(std::vector<std::string> &levels, const std::string &path
         levels.push_back(path.substr(0, slash + 1));
 }
 
-// What a killed run or uninstall left: the temporary files beside every file the record names.
-static void remove_leftovers(const char *arduino_dir, const std::string &record, const std::vector<std::string> &files)
+// What a killed run or uninstall may have left temporary files beside: every file the record
+// names, and their copies.
+static std::vector<std::string> files_of(const install_record &record)
 {
-    for (const std::string &tag : record_values(record, "tag"))
-        for (const std::string &path : files) {
-            remove_own_file((arduino_dir + path + tag).c_str());
-            remove_own_file((arduino_dir + original_copy(path) + tag).c_str());
-        }
+    std::vector<std::string> files;
+    for (const recorded_file &file : record.files)
+        files.push_back(file.path);
+    for (const recorded_original &original : record.originals)
+        files.push_back(original.path);
+    files.insert(files.end(), record.copying.begin(), record.copying.end());
+    files.push_back(std::string(record_folder) + record_file_name);
+    for (size_t i = 0, named = files.size(); i < named; i++)
+        files.push_back(original_copy(files[i]));
+    return files;
 }
 
 // The record's first two steps, each repeated harmlessly after a kill: the originals back, then
 // the created files and directories gone.
-static int restore(const char *arduino_dir, const std::string &record, std::vector<std::string> &kept)
+static int restore(const char *arduino_dir, const install_record &record, std::vector<std::string> &kept)
 {
-    for (const std::string &value : record_values(record, "original"))
-        if (restore_original(arduino_dir, record_fields(value, 1), record_path_of(value, 1)) != 0)
+    for (const recorded_original &original : record.originals)
+        if (!original.restored && restore_original(arduino_dir, original.mode, original.path) != 0)
             return -1;
     std::map<std::string, std::set<std::string>> forms;
-    for (const std::string &value : record_values(record, "file"))
-        forms[record_path_of(value, 2)].insert(record_fields(value, 2));
+    for (const recorded_file &file : record.files)
+        forms[file.path].insert(file.form);
     for (const auto &file : forms)
         remove_created_file(arduino_dir, file.first, file.second, kept);
-    remove_empty_directories(arduino_dir, record_values(record, "directory"));
+    remove_empty_directories(arduino_dir, record.directories);
+    return 0;
+}
+
+// Once the folder is back, only the copies are left to remove: a kill from here on must not make
+// a later run restore from copies half removed. Returns 0, or -1 with a message.
+static int mark_restored(const char *arduino_dir, install_record record)
+{
+    record.files.clear();
+    record.directories.clear();
+    for (recorded_original &original : record.originals)
+        original.restored = true;
+    // A copy made only in part was never used: nothing to put back from it.
+    for (const std::string &path : record.copying)
+        record.originals.push_back({"0", path, true});
+    record.copying.clear();
+    return write_record(arduino_dir, record);
+}
+
+// The copies and their directories go before the record, so that once the record is gone only
+// the lock is left.
+static void remove_copies(const char *arduino_dir, const install_record &record)
+{
+    std::vector<std::string> levels;
+    for (const recorded_original &original : record.originals) {
+        remove_file((arduino_dir + original_copy(original.path)).c_str());
+        add_levels(levels, original_copy(original.path));
+    }
+    for (const std::string &path : record.copying) {
+        remove_file((arduino_dir + original_copy(path)).c_str());
+        add_levels(levels, original_copy(path));
+    }
+    levels.erase(std::remove(levels.begin(), levels.end(), std::string(record_folder)), levels.end());
+    remove_empty_directories(arduino_dir, levels);
+}
+
+// Undoes what the record at record_file says, under the lock. Returns 0, or -1 with a message.
+static int undo_record(const char *arduino_dir, const char *record_file, std::vector<std::string> &kept)
+{
+    install_record record;
+    if (read_record(arduino_dir, record) != 0) {
+        uninstall_failure = UNINSTALL_DAMAGED_RECORD;
+        return -1;
+    }
+    if (check_before_uninstall(arduino_dir, record) != 0)
+        return -1;
+    // The files put back are written under a tag of the record's, as an install's are: a kill
+    // leaves no temporary file that a second uninstall does not know of.
+    char tag[TEMPORARY_TAG_SIZE];
+    if (new_temporary_tag(tag) != 0)
+        return -1;
+    record.tags.push_back(tag);
+    if (write_record(arduino_dir, record) != 0)
+        return -1;
+    memcpy(run_temporary_tag, tag, sizeof tag);
+    remove_leftovers(arduino_dir, files_of(record), record.tags);
+    if (restore(arduino_dir, record, kept) != 0 || mark_restored(arduino_dir, record) != 0)
+        return -1;
+    run_temporary_tag[0] = '\0';
+    remove_copies(arduino_dir, record);
+    make_volume_durable(arduino_dir);
+    remove_file(record_file);
+    // A record written under a tag that a kill kept from reaching the record.
+    remove_tagged_files(record_file);
     return 0;
 }
 
@@ -107,14 +178,12 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
 {
     // Any failure but those named below is a write that failed half way.
     uninstall_failure = UNINSTALL_WRITE_FAILED;
-    char record_file[PATH_SIZE];
-    if (record_path(record_file, arduino_dir, record_file_name) != 0)
-        return -1;
-    char folder[PATH_SIZE], lock[PATH_SIZE];
-    if (join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, record_lock_name) != 0)
+    char record_file[PATH_SIZE], folder[PATH_SIZE], lock[PATH_SIZE];
+    if (record_path(record_file, arduino_dir, record_file_name) != 0 ||
+        join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, record_lock_name) != 0)
         return -1;
     struct stat status;
-    if (stat(record_file, &status) != 0 && !dir_exists(folder)) {
+    if (path_status(record_file, &status) != 0 && !dir_exists(folder)) {
         set_error(no_record_message);
         uninstall_failure = UNINSTALL_NO_RECORD;
         return -1;
@@ -127,84 +196,21 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
         return -1;
     }
     // Only the lock left: an uninstall killed at its very end, or a run killed before its record.
-    if (stat(record_file, &status) != 0) {
+    bool recorded = path_status(record_file, &status) == 0;
+    int undone = 0;
+    if (recorded)
+        undone = undo_record(arduino_dir, record_file, kept);
+    else
         remove_tagged_files(record_file);
-        unlock_record_folder();
-        remove(lock);
-        if (remove_directory(folder) == 0)
-            return 0;
+    run_temporary_tag[0] = '\0';
+    unlock_record_folder();
+    if (undone != 0)
+        return -1;
+    remove_file(lock);
+    if (remove_directory(folder) != 0 && !recorded) {
         set_error(no_record_message);
         uninstall_failure = UNINSTALL_NO_RECORD;
         return -1;
     }
-    std::string record;
-    if (read_record(arduino_dir, record) != 0 || check_before_uninstall(arduino_dir, record) != 0) {
-        if (uninstall_failure == UNINSTALL_WRITE_FAILED)
-            uninstall_failure = UNINSTALL_DAMAGED_RECORD;
-        unlock_record_folder();
-        return -1;
-    }
-    // The files put back are written under a tag of the record's, as an install's are: a kill
-    // leaves no temporary file that a second uninstall does not know of.
-    char tag[TEMPORARY_TAG_SIZE];
-    if (new_temporary_tag(tag) != 0 || write_record(arduino_dir, record + "tag " + tag + "\n") != 0) {
-        unlock_record_folder();
-        return -1;
-    }
-    memcpy(run_temporary_tag, tag, sizeof tag);
-    record += std::string("tag ") + tag + "\n";
-    std::vector<std::string> files, copies;
-    for (const std::string &value : record_values(record, "file"))
-        files.push_back(record_path_of(value, 2));
-    for (const char *kind : {"original", "restored"})
-        for (const std::string &value : record_values(record, kind)) {
-            files.push_back(record_path_of(value, 1));
-            copies.push_back(record_path_of(value, 1));
-        }
-    for (const std::string &path : record_values(record, "copying")) {
-        files.push_back(path);
-        copies.push_back(path);
-    }
-    files.push_back(std::string(record_folder) + record_file_name);
-    remove_leftovers(arduino_dir, record, files);
-    if (restore(arduino_dir, record, kept) != 0) {
-        run_temporary_tag[0] = '\0';
-        unlock_record_folder();
-        return -1;
-    }
-    // Once the folder is back, only the copies are left to remove: a kill from here on must not
-    // make a later run restore from copies half removed.
-    std::string restored;
-    for (const std::string &value : record_values(record, "tag"))
-        restored += "tag " + value + "\n";
-    for (const std::string &value : record_values(record, "original"))
-        restored += "restored " + value + "\n";
-    for (const std::string &value : record_values(record, "restored"))
-        restored += "restored " + value + "\n";
-    // A copy made only in part was never used: nothing to put back from it.
-    for (const std::string &path : record_values(record, "copying"))
-        restored += "restored 0 " + path + "\n";
-    int written = write_record(arduino_dir, restored);
-    run_temporary_tag[0] = '\0';
-    if (written != 0) {
-        unlock_record_folder();
-        return -1;
-    }
-    // The copies and their directories go before the record, so that once the record is gone only
-    // the lock is left.
-    std::vector<std::string> levels;
-    for (const std::string &path : copies) {
-        remove((arduino_dir + original_copy(path)).c_str());
-        add_levels(levels, original_copy(path));
-    }
-    levels.erase(std::remove(levels.begin(), levels.end(), std::string(record_folder)), levels.end());
-    remove_empty_directories(arduino_dir, levels);
-    make_volume_durable(arduino_dir);
-    remove(record_file);
-    // A record written under a tag that a kill kept from reaching the record.
-    remove_tagged_files(record_file);
-    unlock_record_folder();
-    remove(lock);
-    remove_directory(folder);
     return 0;
 }

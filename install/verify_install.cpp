@@ -3,32 +3,55 @@
 #include <zip.h>
 
 #include "install/install.h"
+#include "install/install_record.h"
+#include "install/placement.h"
+#include "install/safe_write.h"
 #include "payload/payload.h"
 #include "platform/archive_open.h"
 #include "recognize/recognize.h"
 
-// The member's bytes, or false when the jar or the member cannot be read.
-static bool read_member(const std::string &jar, const char *member, std::string &bytes)
+// The jar whose members verify reads, opened at the first of them and kept open for the rest.
+struct open_jar {
+    std::string path;
+    zip_t *archive = NULL;
+    bool tried = false;
+    ~open_jar()
+    {
+        if (archive != NULL)
+            zip_discard(archive);
+    }
+};
+
+// The member's bytes, or false when the jar at path or the member cannot be read.
+static bool read_member(open_jar &jar, const std::string &path, const char *member, std::string &bytes)
 {
-    int error;
-    zip_t *archive = open_archive(jar.c_str(), ZIP_RDONLY, &error);
-    if (archive == NULL)
+    if (!jar.tried || jar.path != path) {
+        if (jar.archive != NULL)
+            zip_discard(jar.archive);
+        int error;
+        jar.archive = open_archive(path.c_str(), ZIP_RDONLY, &error);
+        jar.path = path;
+        jar.tried = true;
+    }
+    if (jar.archive == NULL)
         return false;
     zip_stat_t status;
-    zip_file_t *file = zip_stat(archive, member, 0, &status) == 0 ? zip_fopen(archive, member, 0) : NULL;
-    bool read = file != NULL;
-    if (read) {
-        bytes.resize((size_t)status.size);
-        read = zip_fread(file, &bytes[0], status.size) == (zip_int64_t)status.size;
-        zip_fclose(file);
-    }
-    zip_discard(archive);
+    zip_file_t *file = zip_stat(jar.archive, member, 0, &status) == 0 ? zip_fopen(jar.archive, member, 0) : NULL;
+    if (file == NULL)
+        return false;
+    bytes.resize((size_t)status.size);
+    bool read = zip_fread(file, &bytes[0], status.size) == (zip_int64_t)status.size;
+    zip_fclose(file);
     return read;
 }
 
-// Whether bytes are the payload entry's, by size and cksum.
+// Whether bytes are the payload entry's, by size and cksum. Equal bytes need no sums.
 static bool holds_entry(const std::string &bytes, int index)
 {
+    if (bytes.size() != payload_size[index])
+        return false;
+    if (memcmp(bytes.data(), payload_data[index], bytes.size()) == 0)
+        return true;
     return record_form(bytes.data(), bytes.size()) == record_form(payload_data[index], payload_size[index]);
 }
 
@@ -51,36 +74,38 @@ static bool board_list_holds(const std::string &list, int index)
 
 int verify_install(const char *arduino_dir, std::vector<std::string> &differences)
 {
-    for (int i = 0; i < PAYLOAD_COUNT; i++) {
-        entry_plan plan;
-        if (plan_entry(i, &plan) != 0)
-            return -1;
-        std::string path = std::string(plan.subdir) + plan.relative, bytes;
-        bool present = read_whole_file((arduino_dir + path).c_str(), bytes) == 0;
-        switch (plan.action) {
-        case PLAN_WRITE:
+    open_jar jar;
+    for (const placement &place : plan_install(CHOSEN_LIBRARIES)) {
+        std::string bytes;
+        bool present = (place.action == PLACE_WRITE || place.action == PLACE_MERGE_BOARD_LIST || place.action == PLACE_DELETE) &&
+                       read_whole_file((arduino_dir + place.path).c_str(), bytes) == 0;
+        switch (place.action) {
+        case PLACE_WRITE:
             if (!present)
-                differences.push_back("missing: " + path);
-            else if (!holds_entry(bytes, i))
-                differences.push_back("different: " + path);
+                differences.push_back("missing: " + place.path);
+            else if (!holds_entry(bytes, place.entry))
+                differences.push_back("different: " + place.path);
             break;
-        case PLAN_MERGE_BOARD_LIST:
+        case PLACE_MERGE_BOARD_LIST:
             if (!present)
-                differences.push_back("missing: " + path);
-            else if (!board_list_holds(bytes, i))
-                differences.push_back("without the add-on's boards: " + path);
+                differences.push_back("missing: " + place.path);
+            else if (!board_list_holds(bytes, place.entry))
+                differences.push_back("without the add-on's boards: " + place.path);
             break;
-        case PLAN_PATCH_JAR:
-            path = std::string(plan.subdir) + "!" + plan.relative;
-            if (!read_member(arduino_dir + std::string(plan.subdir), plan.relative, bytes))
-                differences.push_back("missing: " + path);
-            else if (!holds_entry(bytes, i))
-                differences.push_back("different: " + path);
+        case PLACE_PATCH_JAR: {
+            std::string member = place.path + "!" + place.member;
+            if (!read_member(jar, arduino_dir + place.path, place.member.c_str(), bytes))
+                differences.push_back("missing: " + member);
+            else if (!holds_entry(bytes, place.entry))
+                differences.push_back("different: " + member);
             break;
-        case PLAN_DELETE:
+        }
+        case PLACE_DELETE:
             if (present)
-                differences.push_back("not deleted: " + path);
+                differences.push_back("not deleted: " + place.path);
             break;
+        case PLACE_FAILED:
+            return report_unplaced(place);
         }
     }
     return 0;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "install/install.h"
+#include "install/safe_write.h"
 #include "payload/payload.h"
 
 int write_entry(const char *base, const char *subdir, const char *relative, int index)

@@ -122,7 +122,7 @@ static FILE *open_regular_file(const char *path)
 // The XDG documents folder from $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config).
 static int xdg_documents_folder(char *buffer)
 {
-    char file_name[4096];
+    char file_name[SYSTEM_PATH_SIZE];
     const char *config = getenv("XDG_CONFIG_HOME");
     // A relative XDG_CONFIG_HOME is invalid and ignored.
     if (config != NULL && config[0] == '/') {

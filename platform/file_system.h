@@ -3,6 +3,72 @@
 #pragma once
 #include <stddef.h>
 #include <stdio.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+// The file work of a run is confined to the Arduino folder it names: from confine_file_work
+// until end_confinement, every call below on a path that begins with root (which ends with "/")
+// resolves it level by level from root's directory as opened then, following no link. A level
+// that is a link (on Windows also a junction or another reparse point) or ".." fails the call with
+// ELOOP, and confinement_refusal names that level: root and the levels up to it. The last level
+// is not followed either: an open of a link there fails with ELOOP likewise, while a status,
+// rename or removal acts on the link itself. Paths are matched by their text; others work as
+// outside a confinement.
+// On POSIX systems, a run of root's in a folder that another user owns does its file work, on
+// the calling thread, with that user's rights: their user id, their groups, and as its group the
+// folder's when it is one of them (else their own), so that it reaches nothing that user could
+// not and everything it makes belongs to them. On Windows an administrator's run keeps its own
+// rights: the confinement alone keeps it inside the folder.
+// Returns 0, or -1 with errno when root cannot be opened as a directory or the owner's rights
+// cannot be taken; nothing is confined then. end_confinement gives the run back its own rights.
+int confine_file_work(const char *root);
+void end_confinement();
+const char *confinement_refusal();
+
+// Whether the confined run works with the rights of the folder's owner rather than its own.
+bool working_as_folder_owner();
+
+// 0 when path, inside the confined root, is a plain directory (path ends with "/") or a regular
+// file with no other name, and it and every level between root and it belong to the user the
+// run works as (on Windows: are no reparse points; the owner is not compared there). Else -1
+// with errno: ELOOP for a link (confinement_refusal names it), EMLINK for a file with another
+// name, EPERM for another owner or a path outside the root, ENOTDIR or EISDIR for the other
+// kind, EINVAL for a FIFO or device, or the system's reason.
+int trusted_entry(const char *path);
+
+// The status of what is at path, a link itself rather than its target. Returns 0 or -1.
+// link_status tells a link's (on Windows a reparse point's) status from the others.
+int file_status(const char *path, struct stat *status);
+bool link_status(const struct stat &status);
+
+// Opens the regular file at path for reading in binary mode, never through a link at its last
+// level (ELOOP) and never waiting on a FIFO or device (EINVAL, as for a directory). Returns the
+// file, or null.
+FILE *open_file_for_reading(const char *path);
+
+// The whole of the regular file at path, refused as open_file_for_reading refuses, and with
+// EMLINK when the file has another name (a hard link). Returns 0 or -1.
+int read_plain_file(const char *path, std::string &bytes);
+
+// Removes the file or link at path, never what a link points to; a directory is refused.
+// Returns 0 or -1.
+int remove_file(const char *path);
+
+// Gives the regular file at path the permission bits of mode; a link is refused (ELOOP).
+// Returns 0 or -1.
+int change_mode(const char *path, unsigned mode);
+
+// The target of the link at path into target, and a new link at path to target, for a link that
+// stands at a file's own place and is kept as a link. Neither follows a link on the way. Windows'
+// reparse points are neither read nor made: -1 with EINVAL there. Return 0 or -1.
+int read_link(const char *path, std::string &target);
+int make_link(const char *target, const char *path);
+
+// The names in the directory at path, "." and ".." left out, in the system's order.
+// Returns 0 or -1.
+int list_directory(const char *path, std::vector<std::string> &names);
 
 // Creates the one directory named by path (its parent must exist; a trailing "/" is allowed).
 // Returns 0, or -1 when it could not be made, also when something of that name exists.

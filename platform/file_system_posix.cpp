@@ -12,23 +12,35 @@
 #include <string>
 #include <vector>
 
+#include "platform/confined_place_posix.h"
 #include "platform/file_system.h"
+#include "platform/path_size.h"
 
 int make_directory(const char *path)
 {
+    confined_place place;
+    if (find_place(path, place) != 0)
+        return -1;
     // The user's umask decides the permissions, as for any directory they make.
-    return mkdir(path, 0777) == 0 ? 0 : -1;
+    return mkdirat(place.directory, place.name.c_str(), 0777) == 0 ? 0 : -1;
 }
 
 int replace_file(const char *from, const char *to)
 {
-    return rename(from, to) == 0 ? 0 : -1;
+    confined_place source, target;
+    if (find_place(from, source) != 0 || find_place(to, target) != 0)
+        return -1;
+    return renameat(source.directory, source.name.c_str(), target.directory, target.name.c_str()) == 0 ? 0 : -1;
 }
 
-// call's result on path opened for reading with flags; errno holds call's reason.
+// call's result on the directory or file at path, opened for reading with flags without
+// following a link; errno holds call's reason.
 static int on_opened(const char *path, int flags, int (*call)(int))
 {
-    int opened = open(path, O_RDONLY | O_CLOEXEC | flags);
+    confined_place place;
+    if (find_place(path, place) != 0)
+        return -1;
+    int opened = open_at_place(place, path, O_RDONLY | flags);
     if (opened < 0)
         return -1;
     int result = call(opened);
@@ -41,7 +53,7 @@ static int on_opened(const char *path, int flags, int (*call)(int))
 int make_entry_durable(const char *path)
 {
     const char *slash = strrchr(path, '/');
-    char folder[4096];
+    char folder[SYSTEM_PATH_SIZE];
     size_t length = slash == NULL ? 0 : (size_t)(slash - path) + 1;
     if (length >= sizeof folder)
         return -1;
@@ -55,7 +67,7 @@ int make_entry_durable(const char *path)
 static int take_attributes(int file, const char *like)
 {
     struct stat original;
-    if (like == NULL || lstat(like, &original) != 0 || !S_ISREG(original.st_mode))
+    if (like == NULL || file_status(like, &original) != 0 || !S_ISREG(original.st_mode))
         return 0;
     // Only root may give a file away, and anyone else only to a group of their own: where the
     // system refuses, the file stays the running user's, as a copy of theirs would. The owner
@@ -67,8 +79,11 @@ static int take_attributes(int file, const char *like)
 
 FILE *create_new_file(const char *path, const char *like)
 {
+    confined_place place;
+    if (find_place(path, place) != 0)
+        return NULL;
     // O_EXCL refuses any name that exists, a link to anything or to nothing included.
-    int file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int file = open_at_place(place, path, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (file < 0)
         return NULL;
     take_attributes(file, like);
@@ -76,7 +91,7 @@ FILE *create_new_file(const char *path, const char *like)
     if (stream == NULL) {
         int cause = errno;
         close(file);
-        unlink(path);
+        unlinkat(place.directory, place.name.c_str(), 0);
         errno = cause;
     }
     return stream;
@@ -91,7 +106,7 @@ int make_file_durable(FILE *file)
 
 int make_path_durable(const char *path)
 {
-    return on_opened(path, O_NOFOLLOW | O_NONBLOCK, fsync);
+    return on_opened(path, O_NONBLOCK, fsync);
 }
 
 int make_volume_durable(const char *folder)
@@ -100,17 +115,32 @@ int make_volume_durable(const char *folder)
     return on_opened(folder, O_DIRECTORY, syncfs);
 }
 
+int file_status(const char *path, struct stat *status)
+{
+    confined_place place;
+    if (find_place(path, place) != 0)
+        return -1;
+    return fstatat(place.directory, place.name.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -1;
+}
+
+bool link_status(const struct stat &status)
+{
+    return S_ISLNK(status.st_mode);
+}
+
 int replacement_target(const char *path)
 {
+    confined_place place;
     struct stat status;
-    if (lstat(path, &status) != 0)
+    if (find_place(path, place) != 0 || fstatat(place.directory, place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? TARGET_MISSING : TARGET_REFUSED;
     // A link is replaced by the new file, never written through; a directory fails the rename.
     if (!S_ISREG(status.st_mode))
         return TARGET_REPLACEABLE;
     // As Windows refuses to replace a read-only file: a mode without write for this user, an
     // immutable file, a read-only mount.
-    return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 ? TARGET_REPLACEABLE : TARGET_REFUSED;
+    return faccessat(place.directory, place.name.c_str(), W_OK, AT_EACCESS) == 0 ? TARGET_REPLACEABLE
+                                                                                 : TARGET_REFUSED;
 }
 
 int writable_now(const char *path)
@@ -121,13 +151,27 @@ int writable_now(const char *path)
 
 int directory_writable(const char *path)
 {
-    return faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : -1;
+    confined_place place;
+    struct stat status;
+    if (find_place(path, place) != 0)
+        return -1;
+    if (place.directory != AT_FDCWD && fstatat(place.directory, place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(status.st_mode))
+        return refuse_link(place, path);
+    return faccessat(place.directory, place.name.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : -1;
 }
 
 int free_space(const char *folder, unsigned long long *bytes)
 {
+    confined_place place;
+    if (find_place(folder, place) != 0)
+        return -1;
+    int opened = open_at_place(place, folder, O_PATH | O_DIRECTORY);
     struct statvfs disk;
-    if (statvfs(folder, &disk) != 0)
+    int result = opened < 0 ? -1 : fstatvfs(opened, &disk);
+    if (opened >= 0)
+        close(opened);
+    if (result != 0)
         return -1;
     *bytes = (unsigned long long)disk.f_bavail * disk.f_frsize;
     return 0;
@@ -135,8 +179,8 @@ int free_space(const char *folder, unsigned long long *bytes)
 
 bool plain_directory(const char *path)
 {
-    // A "/" at the end would have lstat follow a link.
-    char name[4096];
+    // A "/" at the end would have the status follow a link.
+    char name[SYSTEM_PATH_SIZE];
     size_t length = strlen(path);
     while (length > 1 && path[length - 1] == '/')
         length--;
@@ -145,21 +189,106 @@ bool plain_directory(const char *path)
     memcpy(name, path, length);
     name[length] = '\0';
     struct stat status;
-    return lstat(name, &status) == 0 && S_ISDIR(status.st_mode);
+    return file_status(name, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 int remove_directory(const char *path)
 {
-    return rmdir(path) == 0 ? 0 : -1;
+    confined_place place;
+    if (find_place(path, place) != 0)
+        return -1;
+    return unlinkat(place.directory, place.name.c_str(), AT_REMOVEDIR) == 0 ? 0 : -1;
+}
+
+int remove_file(const char *path)
+{
+    confined_place place;
+    if (find_place(path, place) != 0)
+        return -1;
+    return unlinkat(place.directory, place.name.c_str(), 0) == 0 ? 0 : -1;
 }
 
 int remove_own_file(const char *path)
 {
+    confined_place place;
     struct stat status;
-    if (lstat(path, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
-        status.st_uid != geteuid())
+    if (find_place(path, place) != 0 || fstatat(place.directory, place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_uid != file_work_user())
         return 0;
-    return unlink(path) == 0 ? 1 : 0;
+    return unlinkat(place.directory, place.name.c_str(), 0) == 0 ? 1 : 0;
+}
+
+int change_mode(const char *path, unsigned mode)
+{
+    confined_place place;
+    struct stat status;
+    if (find_place(path, place) != 0 || fstatat(place.directory, place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return -1;
+    if (S_ISLNK(status.st_mode))
+        return refuse_link(place, path);
+    if (!S_ISREG(status.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    // Not the link's own mode, which Linux cannot change: a link laid since is refused.
+    return fchmodat(place.directory, place.name.c_str(), mode & 07777, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -1;
+}
+
+int read_link(const char *path, std::string &target)
+{
+    target.clear();
+    confined_place place;
+    if (find_place(path, place) != 0)
+        return -1;
+    char text[4096];
+    ssize_t length = readlinkat(place.directory, place.name.c_str(), text, sizeof text);
+    if (length < 0)
+        return -1;
+    if ((size_t)length == sizeof text) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    target.assign(text, (size_t)length);
+    return 0;
+}
+
+int make_link(const char *target, const char *path)
+{
+    confined_place place;
+    if (find_place(path, place) != 0)
+        return -1;
+    return symlinkat(target, place.directory, place.name.c_str()) == 0 ? 0 : -1;
+}
+
+// The directory at path opened for listing without following a link, or null.
+static DIR *open_listing(const char *path)
+{
+    confined_place place;
+    if (find_place(path, place) != 0)
+        return NULL;
+    int opened = open_at_place(place, path, O_RDONLY | O_DIRECTORY);
+    if (opened < 0)
+        return NULL;
+    DIR *directory = fdopendir(opened);
+    if (directory == NULL) {
+        int cause = errno;
+        close(opened);
+        errno = cause;
+    }
+    return directory;
+}
+
+int list_directory(const char *path, std::vector<std::string> &names)
+{
+    names.clear();
+    DIR *directory = open_listing(path);
+    if (directory == NULL)
+        return -1;
+    while (struct dirent *entry = readdir(directory))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            names.push_back(entry->d_name);
+    closedir(directory);
+    return 0;
 }
 
 void remove_tagged_files(const char *path)
@@ -167,18 +296,67 @@ void remove_tagged_files(const char *path)
     const char *slash = strrchr(path, '/');
     std::string folder = slash != NULL ? std::string(path, slash + 1) : std::string("./");
     std::string name = slash != NULL ? slash + 1 : path;
-    DIR *directory = opendir(folder.c_str());
-    if (directory == NULL)
-        return;
     std::vector<std::string> found;
-    while (struct dirent *entry = readdir(directory)) {
-        std::string other = entry->d_name;
+    if (list_directory(folder.c_str(), found) != 0)
+        return;
+    for (const std::string &other : found)
         if (other.size() == name.size() + 5 && other.compare(0, name.size(), name) == 0 && other[name.size()] == '.')
-            found.push_back(folder + other);
+            remove_own_file((folder + other).c_str());
+}
+
+// The regular file at path opened for reading: a FIFO, which would wait for a writer for good,
+// and anything else that is no regular file fail with EINVAL; a link with ELOOP.
+static int open_regular(const char *path, struct stat *status)
+{
+    confined_place place;
+    if (find_place(path, place) != 0)
+        return -1;
+    int file = open_at_place(place, path, O_RDONLY | O_NONBLOCK);
+    if (file < 0)
+        return -1;
+    if (fstat(file, status) != 0 || !S_ISREG(status->st_mode) || fcntl(file, F_SETFL, 0) != 0) {
+        close(file);
+        errno = EINVAL;
+        return -1;
     }
-    closedir(directory);
-    for (const std::string &file : found)
-        remove_own_file(file.c_str());
+    return file;
+}
+
+FILE *open_file_for_reading(const char *path)
+{
+    struct stat status;
+    int file = open_regular(path, &status);
+    if (file < 0)
+        return NULL;
+    FILE *stream = fdopen(file, "rb");
+    if (stream == NULL) {
+        int cause = errno;
+        close(file);
+        errno = cause;
+    }
+    return stream;
+}
+
+int read_plain_file(const char *path, std::string &bytes)
+{
+    bytes.clear();
+    struct stat status;
+    int file = open_regular(path, &status);
+    if (file < 0)
+        return -1;
+    if (status.st_nlink != 1) {
+        close(file);
+        errno = EMLINK;
+        return -1;
+    }
+    char buffer[65536];
+    ssize_t count;
+    while ((count = read(file, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, (size_t)count);
+    int cause = count < 0 ? errno : 0;
+    close(file);
+    errno = cause;
+    return cause == 0 ? 0 : -1;
 }
 
 int random_bytes(void *bytes, size_t count)
@@ -188,7 +366,10 @@ int random_bytes(void *bytes, size_t count)
 
 int lock_file(const char *path)
 {
-    int file = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    confined_place place;
+    if (find_place(path, place) != 0)
+        return -1;
+    int file = open_at_place(place, path, O_RDWR | O_CREAT, 0666);
     if (file < 0)
         return -1;
     struct stat status;

@@ -11,10 +11,13 @@
 #include <windows.h>
 #include <ntsecapi.h>
 
+#include "platform/confined_levels_win32.h"
 #include "platform/file_system.h"
 
-// errno for the last failed Windows call, so that callers read one kind of reason everywhere.
-static void set_errno_from_last_error()
+// The type bits that file_status gives a reparse point, which the C runtime has no name for.
+static const unsigned short reparse_point_type = 0120000;
+
+void set_errno_from_last_error()
 {
     switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
@@ -37,19 +40,51 @@ static void set_errno_from_last_error()
     case ERROR_ALREADY_EXISTS:
         errno = EEXIST;
         break;
+    case ERROR_DIR_NOT_EMPTY:
+        errno = ENOTEMPTY;
+        break;
     default:
         errno = EIO;
         break;
     }
 }
 
+// The attributes of what is at path itself, INVALID_FILE_ATTRIBUTES with errno when there is
+// nothing or its levels are refused. Its levels stay held in held.
+static DWORD attributes_at(const char *path, held_levels &held)
+{
+    if (hold_levels(path, held) != 0)
+        return INVALID_FILE_ATTRIBUTES;
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        set_errno_from_last_error();
+    return attributes;
+}
+
+static bool is_reparse_point(DWORD attributes)
+{
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Refuses path when its last level is a reparse point: -1 with ELOOP, else 0.
+static int refuse_reparse_point(const char *path, DWORD attributes)
+{
+    return is_reparse_point(attributes) ? refuse_level(path, strlen(path)) : 0;
+}
+
 int make_directory(const char *path)
 {
+    held_levels held;
+    if (hold_levels(path, held) != 0)
+        return -1;
     return _mkdir(path) == 0 ? 0 : -1;
 }
 
 int replace_file(const char *from, const char *to)
 {
+    held_levels source, target;
+    if (hold_levels(from, source) != 0 || hold_levels(to, target) != 0)
+        return -1;
     // C's rename refuses an existing target on Windows; write-through returns only once the move
     // is on the disk.
     if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -66,6 +101,9 @@ int make_entry_durable(const char *)
 
 FILE *create_new_file(const char *path, const char *)
 {
+    held_levels held;
+    if (hold_levels(path, held) != 0)
+        return NULL;
     // CREATE_NEW underneath: any name that exists is refused, a link or a junction included. The
     // new file takes the folder's access rights, as every file made there does.
     int file = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
@@ -89,11 +127,11 @@ int make_file_durable(FILE *file)
 }
 
 // Puts what the system holds of the file or volume name on the disk. Flushing takes a handle that
-// may write; the file is shared as it is, and not changed.
+// may write; the file is shared as it is, and not changed, and a reparse point is not followed.
 static int flush(const char *name)
 {
     HANDLE handle = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, NULL);
     if (handle == INVALID_HANDLE_VALUE) {
         set_errno_from_last_error();
         return -1;
@@ -107,6 +145,10 @@ static int flush(const char *name)
 
 int make_path_durable(const char *path)
 {
+    held_levels held;
+    DWORD attributes = attributes_at(path, held);
+    if (attributes == INVALID_FILE_ATTRIBUTES || refuse_reparse_point(path, attributes) != 0)
+        return -1;
     return flush(path);
 }
 
@@ -121,13 +163,49 @@ int make_volume_durable(const char *folder)
     return flush(volume);
 }
 
+int file_status(const char *path, struct stat *status)
+{
+    held_levels held;
+    if (hold_levels(path, held) != 0)
+        return -1;
+    HANDLE handle = open_level(path, FILE_READ_ATTRIBUTES);
+    if (handle == INVALID_HANDLE_VALUE) {
+        set_errno_from_last_error();
+        return -1;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    BOOL known = GetFileInformationByHandle(handle, &information);
+    if (!known)
+        set_errno_from_last_error();
+    CloseHandle(handle);
+    if (!known)
+        return -1;
+    memset(status, 0, sizeof *status);
+    DWORD attributes = information.dwFileAttributes;
+    unsigned short type = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? reparse_point_type
+                          : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0  ? _S_IFDIR
+                                                                          : _S_IFREG;
+    // The C runtime's reading of the attributes: read-only takes the write bits away.
+    unsigned short bits = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    status->st_mode = (unsigned short)(type | bits | (type == _S_IFDIR ? 0111 : 0));
+    status->st_nlink = (short)information.nNumberOfLinks;
+    status->st_size = (decltype(status->st_size))(((unsigned long long)information.nFileSizeHigh << 32) |
+                                                 information.nFileSizeLow);
+    return 0;
+}
+
+bool link_status(const struct stat &status)
+{
+    return (status.st_mode & _S_IFMT) == reparse_point_type;
+}
+
 int replacement_target(const char *path)
 {
-    DWORD attributes = GetFileAttributesA(path);
+    held_levels held;
+    DWORD attributes = attributes_at(path, held);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        DWORD error = GetLastError();
-        set_errno_from_last_error();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TARGET_MISSING : TARGET_REFUSED;
+        int cause = errno;
+        return cause == ENOENT ? TARGET_MISSING : TARGET_REFUSED;
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         errno = EACCES;
@@ -138,18 +216,23 @@ int replacement_target(const char *path)
 
 bool plain_directory(const char *path)
 {
-    DWORD attributes = GetFileAttributesA(path);
+    held_levels held;
+    DWORD attributes = attributes_at(path, held);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
 int writable_now(const char *path)
 {
-    if (replacement_target(path) == TARGET_REFUSED)
+    held_levels held;
+    if (hold_levels(path, held) != 0 || replacement_target(path) == TARGET_REFUSED)
         return -1;
+    // A link at the file's place is replaced, never written through.
+    if (is_reparse_point(GetFileAttributesA(path)))
+        return 0;
     // Shared with no one: a program that holds the file open (the Arduino software, a virus
     // scanner) makes this fail with a sharing violation, as the install's own writes would.
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, NULL);
     if (file == INVALID_HANDLE_VALUE) {
         set_errno_from_last_error();
         return -1;
@@ -160,16 +243,19 @@ int writable_now(const char *path)
 
 int directory_writable(const char *path)
 {
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        set_errno_from_last_error();
+    held_levels held;
+    DWORD attributes = attributes_at(path, held);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
         return -1;
-    }
-    return 0;
+    return refuse_reparse_point(path, attributes);
 }
 
 int free_space(const char *folder, unsigned long long *bytes)
 {
+    held_levels held;
+    DWORD attributes = attributes_at(folder, held);
+    if (attributes == INVALID_FILE_ATTRIBUTES || refuse_reparse_point(folder, attributes) != 0)
+        return -1;
     ULARGE_INTEGER available;
     if (!GetDiskFreeSpaceExA(folder, &available, NULL, NULL)) {
         set_errno_from_last_error();
@@ -181,7 +267,28 @@ int free_space(const char *folder, unsigned long long *bytes)
 
 int remove_directory(const char *path)
 {
+    held_levels held;
+    if (hold_levels(path, held) != 0)
+        return -1;
+    // A junction there goes itself; what it leads to stays.
     if (RemoveDirectoryA(path))
+        return 0;
+    set_errno_from_last_error();
+    return -1;
+}
+
+int remove_file(const char *path)
+{
+    held_levels held;
+    DWORD attributes = attributes_at(path, held);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return -1;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        errno = EISDIR;
+        return -1;
+    }
+    // A link there goes itself; what it leads to stays.
+    if (DeleteFileA(path))
         return 0;
     set_errno_from_last_error();
     return -1;
@@ -189,32 +296,156 @@ int remove_directory(const char *path)
 
 int remove_own_file(const char *path)
 {
-    DWORD attributes = GetFileAttributesA(path);
+    held_levels held;
+    DWORD attributes = attributes_at(path, held);
     if (attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         return 0;
     return DeleteFileA(path) ? 1 : 0;
 }
 
-void remove_tagged_files(const char *path)
+int change_mode(const char *path, unsigned mode)
 {
-    std::string pattern = std::string(path) + ".????";
-    const char *slash = strrchr(path, '/');
-    std::string folder = slash != NULL ? std::string(path, slash + 1) : std::string();
-    size_t name_length = strlen(slash != NULL ? slash + 1 : path);
+    held_levels held;
+    DWORD attributes = attributes_at(path, held);
+    if (attributes == INVALID_FILE_ATTRIBUTES || refuse_reparse_point(path, attributes) != 0)
+        return -1;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    // Windows keeps of the mode only whether the file may be written.
+    return _chmod(path, (mode & 0200) != 0 ? _S_IREAD | _S_IWRITE : _S_IREAD) == 0 ? 0 : -1;
+}
+
+int read_link(const char *, std::string &target)
+{
+    target.clear();
+    errno = EINVAL;
+    return -1;
+}
+
+int make_link(const char *, const char *)
+{
+    errno = EINVAL;
+    return -1;
+}
+
+int list_directory(const char *path, std::vector<std::string> &names)
+{
+    names.clear();
+    held_levels held;
+    DWORD attributes = attributes_at(path, held);
+    if (attributes == INVALID_FILE_ATTRIBUTES || refuse_reparse_point(path, attributes) != 0)
+        return -1;
+    std::string pattern = path;
+    if (!pattern.empty() && pattern.back() != '/' && pattern.back() != '\\')
+        pattern += '/';
+    pattern += '*';
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    std::vector<std::string> files;
+    if (search == INVALID_HANDLE_VALUE) {
+        set_errno_from_last_error();
+        return -1;
+    }
     do {
-        // "?" also matches fewer characters: only names of exactly the tag's length count.
-        if (strlen(found.cFileName) == name_length + 5)
-            files.push_back(folder + found.cFileName);
+        if (strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0)
+            names.push_back(found.cFileName);
     } while (FindNextFileA(search, &found));
     FindClose(search);
-    for (const std::string &file : files)
-        remove_own_file(file.c_str());
+    return 0;
+}
+
+void remove_tagged_files(const char *path)
+{
+    // The temporary folder's text ends in "\", the engine's paths use "/".
+    const char *slash = NULL;
+    for (const char *at = path; *at != '\0'; at++)
+        if (*at == '/' || *at == '\\')
+            slash = at;
+    std::string folder = slash != NULL ? std::string(path, slash + 1) : std::string(".");
+    std::string name = slash != NULL ? slash + 1 : path;
+    std::vector<std::string> found;
+    if (list_directory(folder.c_str(), found) != 0)
+        return;
+    // Names are compared as Windows compares them, whatever their case.
+    for (const std::string &other : found)
+        if (other.size() == name.size() + 5 && _strnicmp(other.c_str(), name.c_str(), name.size()) == 0 &&
+            other[name.size()] == '.')
+            remove_own_file((slash != NULL ? folder + other : other).c_str());
+}
+
+// The regular file at path opened for reading, shared as the C runtime shares it: a reparse
+// point there is refused with ELOOP, a directory or device with EINVAL.
+static HANDLE open_regular(const char *path, BY_HANDLE_FILE_INFORMATION *information)
+{
+    held_levels held;
+    if (hold_levels(path, held) != 0)
+        return INVALID_HANDLE_VALUE;
+    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (handle == INVALID_HANDLE_VALUE) {
+        set_errno_from_last_error();
+        return INVALID_HANDLE_VALUE;
+    }
+    int cause = 0;
+    if (!GetFileInformationByHandle(handle, information) || GetFileType(handle) != FILE_TYPE_DISK)
+        cause = EINVAL;
+    else if ((information->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        cause = ELOOP;
+    else if ((information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        cause = EINVAL;
+    if (cause == 0)
+        return handle;
+    CloseHandle(handle);
+    if (cause == ELOOP)
+        refuse_level(path, strlen(path));
+    errno = cause;
+    return INVALID_HANDLE_VALUE;
+}
+
+// The C runtime's file for handle, which it then owns, or null with the handle closed.
+static FILE *file_of(HANDLE handle)
+{
+    int file = _open_osfhandle((intptr_t)handle, _O_RDONLY | _O_BINARY);
+    if (file < 0) {
+        CloseHandle(handle);
+        return NULL;
+    }
+    FILE *stream = _fdopen(file, "rb");
+    if (stream == NULL)
+        _close(file);
+    return stream;
+}
+
+FILE *open_file_for_reading(const char *path)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    HANDLE handle = open_regular(path, &information);
+    return handle == INVALID_HANDLE_VALUE ? NULL : file_of(handle);
+}
+
+int read_plain_file(const char *path, std::string &bytes)
+{
+    bytes.clear();
+    BY_HANDLE_FILE_INFORMATION information;
+    HANDLE handle = open_regular(path, &information);
+    if (handle == INVALID_HANDLE_VALUE)
+        return -1;
+    if (information.nNumberOfLinks != 1) {
+        CloseHandle(handle);
+        errno = EMLINK;
+        return -1;
+    }
+    char buffer[65536];
+    DWORD count;
+    BOOL read;
+    while ((read = ReadFile(handle, buffer, sizeof buffer, &count, NULL)) && count > 0)
+        bytes.append(buffer, count);
+    if (!read)
+        set_errno_from_last_error();
+    CloseHandle(handle);
+    return read ? 0 : -1;
 }
 
 int random_bytes(void *bytes, size_t count)
@@ -224,12 +455,22 @@ int random_bytes(void *bytes, size_t count)
 
 int lock_file(const char *path)
 {
-    // Opened for no one else: a second program's open fails with a sharing violation.
-    HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    held_levels held;
+    if (hold_levels(path, held) != 0)
+        return -1;
+    // Opened for no one else: a second program's open fails with a sharing violation. A link at
+    // the lock's place is the link's own file here, and refused.
+    HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, NULL);
     if (handle == INVALID_HANDLE_VALUE) {
-        bool held = GetLastError() == ERROR_SHARING_VIOLATION;
+        bool held_by_other = GetLastError() == ERROR_SHARING_VIOLATION;
         set_errno_from_last_error();
-        return held ? LOCK_HELD : -1;
+        return held_by_other ? LOCK_HELD : -1;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        CloseHandle(handle);
+        return refuse_level(path, strlen(path));
     }
     int file = _open_osfhandle((intptr_t)handle, 0);
     if (file < 0)

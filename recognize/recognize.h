@@ -27,6 +27,8 @@ bool has_version_prefix(const char *name);
 // then cksum_final with the total length gives the utility's first number.
 uint32_t cksum_add(uint32_t value, const unsigned char *bytes, size_t count);
 uint32_t cksum_final(uint32_t value, uint32_t length);
+// The POSIX cksum of size bytes at once.
+uint32_t posix_cksum(const void *bytes, size_t size);
 
 // Copies at most size - 1 characters of source and terminates, unless size is 0.
 // Returns the position of the terminator.
@@ -35,5 +37,6 @@ char *copy_limited(char *destination, unsigned size, const char *source);
 // The value of a location key for the recognised release, in a static buffer; null when none.
 const char *location_value(const char *key);
 
-// The two strings joined, in a static 4096-byte buffer.
-const char *concat_static(const char *first, const char *second);
+// The value of a non-empty key in the text of a location file, at most size - 1 characters of it
+// copied into value; false when the text gives the key no value.
+bool location_in_text(const unsigned char *text, size_t length, const char *key, char *value, size_t size);

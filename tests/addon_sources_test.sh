@@ -49,14 +49,24 @@ done < <(find "$repo/addon" -type f -print0)
 # The libraries page draws a picture above the description in a column 244 pixels wide, and
 # leaves the description 170 pixels less the picture's height.
 libraries=$(cut -f1 "$work/entries" | sed -n 's|^libraries/\([^/]*\)/.*|\1|p' | uniq)
-with_picture=0
-with_neither=0
+# Every optional library has both, and its picture is what the artwork script draws.
+if /usr/bin/python3 -c 'import PIL' 2>/dev/null; then
+    mkdir -p "$work/artwork/addon/artwork" "$work/artwork/addon/libraries"
+    cp "$repo/addon/artwork/library_pictures.py" "$work/artwork/addon/artwork/"
+    /usr/bin/python3 "$work/artwork/addon/artwork/library_pictures.py" || fail "the artwork script failed"
+else
+    skipped="$skipped library pictures (no python3-pil)"
+fi
 for library in $libraries; do
     picture=$(awk -F'\t' -v n="libraries/$library.png" '$1 == n { print substr($2, 4) }' "$work/entries")
     text=$(awk -F'\t' -v n="libraries/$library.txt" '$1 == n { print substr($2, 4) }' "$work/entries")
-    [ -z "$picture" ] && [ -z "$text" ] && with_neither=$((with_neither + 1))
+    [ -n "$picture" ] || fail "the library $library has no picture in the payload"
+    [ -n "$text" ] || fail "the library $library has no description in the payload"
+    if [ -d "$work/artwork/addon/libraries" ]; then
+        cmp -s "$work/artwork/addon/libraries/$library.png" "$repo/addon/libraries/$library.png" ||
+            fail "addon/libraries/$library.png is not what addon/artwork/library_pictures.py draws"
+    fi
     if [ -n "$picture" ]; then
-        with_picture=$((with_picture + 1))
         read -r w h depth colour interlace < <(od -An -tu1 -j16 -N13 "$repo/$picture" |
             awk '{ print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8, $9, $10, $13 }')
         [ "$(head -c 8 "$repo/$picture" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
@@ -72,8 +82,8 @@ for library in $libraries; do
         LC_ALL=C grep -q '[^[:print:]]' <(tr -d '\n' <"$repo/$text") && fail "$text is not plain printable text"
     fi
 done
-[ "$with_picture" -ge 4 ] || fail "only $with_picture libraries have a picture"
-[ "$with_neither" = 2 ] || fail "$with_neither libraries have neither picture nor description, not 2"
+extra=$(cd "$work/artwork/addon/libraries" 2>/dev/null && ls | while read -r p; do [ -e "$repo/addon/libraries/$p" ] || echo "$p"; done)
+[ -z "$extra" ] || fail "pictures drawn but not committed: $extra"
 
 # Every library, optional or one release's own, has its header, a source, its keywords and an
 # example; and the fields without which the 1.8.19 editor refuses a library.properties.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The demo add-on end to end on a copy of Debian's Arduino 1.8.19: `vantorix_cli install`, then
-# Debian's arduino-builder compiles the installed sketches for the installed Zorbel boards, with
-# the installed libraries, the way the 1.8.19 editor calls it; on simavr, WhichBoard tells each
-# board and menu choice, and a sketch of the test's own checks what the libraries compute.
+# Debian's arduino-builder compiles the installed sketches the way the 1.8.19 editor calls it:
+# with no optional library every installed example for every Zorbel board, and each library's
+# examples with that library alone; on simavr, WhichBoard tells each board and menu choice, and a
+# sketch of the test's own checks what the libraries compute.
 # Usage: arduino_builder_test.sh <copy-arduino script> <vantorix_cli> <payload list>
 set -u
 copy_arduino=$1
@@ -94,25 +95,6 @@ unzip -tq "$arduino/lib/pde.jar" >/dev/null 2>&1 || fail "unzip -t rejects the p
 boards=$(java -cp "$arduino/lib/pde.jar" vantorix.addon.ZorbelBoards "$arduino" 2>&1 | tr '\t\n' ': ')
 [ "$boards" = "zorbel_one:Zorbel One zorbel_mini:Zorbel Mini zorbel_classic:Zorbel Classic " ] ||
     fail "the jar's ZorbelBoards lists '$boards'"
-
-# Every sketch the add-on installed builds for the Zorbel One, without a warning from the
-# add-on's own files.
-sketches=0
-built=""
-while IFS= read -r -d '' sketch; do
-    sketches=$((sketches + 1))
-    relative=${sketch#"$arduino/"}
-    built="$built $relative"
-    out=$work/build/$sketches
-    build "$arduino" zorbel:avr:zorbel_one "$sketch" "$out" || fail "$relative does not build: $(tail -n 5 "$out.log")"
-    warnings=$(grep "warning:" "$out.log" | grep -F -e "$arduino/examples/" -e "$arduino/libraries/" | head -n 3)
-    [ -z "$warnings" ] || fail "$relative builds with warnings: $warnings"
-done < <(find "$arduino/examples/Zorbel" "$arduino/libraries" \( -name '*.ino' -o -name '*.pde' \) -print0 | sort -z)
-[ "$sketches" -ge 15 ] || fail "only $sketches sketches installed"
-case $built in
-    *" examples/Zorbel/Libraries/ToggleBlink/ToggleBlink.pde"*) ;;
-    *) fail "the example that uses two optional libraries was not among them" ;;
-esac
 
 # Each board, and each menu, reaches the program: run on a simulated chip, WhichBoard tells the
 # board, the USB type, the keyboard layout and the CPU speed it was built for.
@@ -271,17 +253,52 @@ twice=$(grep '^zorbel' "$arduino/hardware/zorbel/avr/boards.txt" | sort | uniq -
 [ -z "$twice" ] || fail "board lines twice after a second install: $twice"
 build "$arduino" zorbel:avr:zorbel_mini "$which_board" "$work/again" || fail "WhichBoard does not build after a second install"
 
-# Without the optional libraries, the example that needs two of them cannot build: the
-# libraries the builds above used were the installed ones.
+# build_all <folder> <label> <fqbn...>: every sketch installed below the add-on's examples and the
+# libraries builds for each board, without a warning from the add-on's own files.
+sketches=0
+build_all() {
+    local folder=$1 label=$2 sketch relative fqbn out
+    shift 2
+    while IFS= read -r -d '' sketch; do
+        relative=${sketch#"$folder/"}
+        for fqbn in "$@"; do
+            sketches=$((sketches + 1))
+            out=$work/build/$sketches
+            if ! build "$folder" "$fqbn" "$sketch" "$out"; then
+                fail "$label: $relative does not build for $fqbn: $(grep -m 3 -e error -e 'No such' "$out.log")"
+                continue
+            fi
+            warnings=$(grep "warning:" "$out.log" | grep -F -e "$folder/examples/" -e "$folder/libraries/" | head -n 3)
+            [ -z "$warnings" ] || fail "$label: $relative builds with warnings for $fqbn: $warnings"
+        done
+    done < <(find "$folder/examples/Zorbel" "$folder/libraries" \( -name '*.ino' -o -name '*.pde' \) -print0 | sort -z)
+}
+
+# With no optional library, every example installed builds for every Zorbel board.
 bare=$work/bare
 "$copy_arduino" "$src" "$bare" || fail "the second copy-arduino failed"
 "$cli" install "$bare" --libraries=none >/dev/null 2>&1 || fail "vantorix_cli install --libraries=none failed"
+boards=$(sed -n 's/^\([A-Za-z0-9_]*\)\.name=.*/zorbel:avr:\1/p' "$bare/hardware/zorbel/avr/boards.txt")
+[ "$(echo "$boards" | wc -l)" -ge 3 ] || fail "the installed board list names the boards: $boards"
 [ ! -e "$bare/libraries/Debouncer" ] || fail "--libraries=none installed Debouncer"
-if build "$bare" zorbel:avr:zorbel_one "$bare/examples/Zorbel/Libraries/ToggleBlink/ToggleBlink.pde" "$work/bare-build"; then
-    fail "ToggleBlink built without its libraries"
-fi
-build "$bare" zorbel:avr:zorbel_one "$bare/examples/Zorbel/Tutorial1/Blink/Blink.pde" "$work/bare-blink" ||
-    fail "Blink does not build without the optional libraries: $(tail -n 5 "$work/bare-blink.log")"
+before=$sketches
+# shellcheck disable=SC2086
+build_all "$bare" "--libraries=none" $boards
+[ $((sketches - before)) -ge 18 ] || fail "only $((sketches - before)) builds with no optional library"
 
-[ "$failures" = 0 ] && echo "arduino-builder: $sketches installed sketches built, 5 board choices and the libraries run"
+# Each optional library alone: its examples build with it, in a folder put back between them.
+for library in $(awk -F'\t' '$1 ~ /^libraries\/[^/]*\// { split($1, p, "/"); print p[2] }' "$list" | uniq); do
+    "$cli" uninstall "$bare" >/dev/null 2>&1 || fail "uninstall before $library failed"
+    "$cli" install "$bare" --libraries="$library" >/dev/null 2>&1 || { fail "install of $library alone failed"; continue; }
+    [ -n "$(find "$bare/libraries/$library/examples" \( -name '*.ino' -o -name '*.pde' \) 2>/dev/null)" ] ||
+        fail "the library $library has no example installed"
+    while IFS= read -r -d '' sketch; do
+        sketches=$((sketches + 1))
+        out=$work/build/$sketches
+        build "$bare" zorbel:avr:zorbel_one "$sketch" "$out" ||
+            fail "${sketch#"$bare/"} does not build with $library alone: $(grep -m 3 -e error -e 'No such' "$out.log")"
+    done < <(find "$bare/libraries/$library/examples" \( -name '*.ino' -o -name '*.pde' \) -print0 | sort -z)
+done
+
+[ "$failures" = 0 ] && echo "arduino-builder: $sketches builds of installed sketches, 5 board choices and the libraries run"
 exit $((failures > 0))

@@ -29,7 +29,7 @@ static const known_sum known_sums[] = {
 
 static uint32_t our_cksum(const std::string &bytes)
 {
-    return cksum_final(cksum_add(0, (const unsigned char *)bytes.data(), bytes.size()), (uint32_t)bytes.size());
+    return posix_cksum(bytes.data(), bytes.size());
 }
 
 TEST(cksum, gives_the_utility_sums)

@@ -58,6 +58,8 @@ done <<'VERSIONS'
 10.0|Windows 10.0|Windows includes the driver|0|0|nothing to install: Windows 10 and later include the USB serial driver|
 10.0 wow64|Windows 10.0, a 32-bit program on 64-bit Windows|Windows includes the driver|0|0|nothing to install: Windows 10 and later include the USB serial driver|
 6.1 wow64|Windows 6.1, a 32-bit program on 64-bit Windows|run the 64-bit installer|1|1||this 32-bit program cannot update devices on 64-bit Windows: run the 64-bit vantorix_cli
+6.2|Windows 6.2|needs a driver signed by the vendor|1|1||nothing installed: Windows 8 and 8.1 install only a driver signed by its vendor, and the payload's INF has no catalog
+6.3|Windows 6.3|needs a driver signed by the vendor|1|1||nothing installed: Windows 8 and 8.1 install only a driver signed by its vendor, and the payload's INF has no catalog
 seven|Windows 0.0|needs installing, WHO|1
 VERSIONS
 rm "$work/store/windows-version.txt"

@@ -9,12 +9,15 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Window.H>
 #include <FL/Fl_Wizard.H>
+#include <FL/fl_draw.H>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +47,10 @@ static const char in_windows_text[] =
 static const char needs_64_bit_text[] =
     "This 32-bit installer cannot install the USB Serial driver on 64-bit Windows.\n\n"
     "Please run the 64-bit installer instead, or click \"Skip Driver Install\" to go on without the driver.";
+static const char needs_signed_text[] =
+    "Windows 8 and 8.1 install only a USB Serial driver signed by its vendor, and this installer's driver "
+    "is not signed.\n\n"
+    "Ask the vendor of your board for a signed driver, or click \"Skip Driver Install\" to go on without it.";
 // The reason, as the engine's message, takes the place of the "%s".
 static const char not_checked_text[] =
     "The USB Serial driver could not be checked:\n\n%s\n\nClick \"Skip Driver Install\" to go on without it.";
@@ -77,6 +84,8 @@ static const page_state in_windows = {
     "Windows includes the driver", in_windows_text, false, centred, 1, 1, 1, next_callback, ANY, 0, ANY, 0, ANY};
 static const page_state needs_64_bit = {
     "needs the 64-bit installer", needs_64_bit_text, false, top_left, 1, 1, 0, next_callback, ANY, 1, 1, 0, ANY};
+static const page_state needs_signed = {
+    "needs a signed driver", needs_signed_text, false, top_left, 1, 1, 0, next_callback, ANY, 1, 1, 0, ANY};
 static const page_state not_checked = {
     "could not be checked", not_checked_text, true, top_left, 1, 1, 0, next_callback, ANY, 1, 1, 0, ANY};
 
@@ -86,6 +95,16 @@ static void compare(std::string &out, const char *what, int expected, int actual
 {
     if (expected != ANY && (expected != 0) != (actual != 0))
         out += std::string(what) + (expected ? " should be" : " should not be") + "; ";
+}
+
+// Whether the wrapped label fits its box whole, as FLTK draws a label aligned left: 3 pixels
+// kept free on each side.
+static bool shown_whole(const Fl_Widget *widget)
+{
+    fl_font(widget->labelfont(), widget->labelsize());
+    int width = widget->w() - 6, w = width, h = 0;
+    fl_measure(widget->label(), w, h);
+    return w <= width && h <= widget->h();
 }
 
 // Every way the page differs from the state, or "" when it shows exactly that state.
@@ -102,6 +121,9 @@ static std::string differences(const page_state &state)
     if (state.with_reason ? !drawn_as_written(driver_message_box, expected.c_str()) || error_text[0] == '\0'
                           : expected != shown)
         out += "message is \"" + std::string(shown) + "\"; ";
+    // The waiting text, as the window is built, measures a pixel taller than its box.
+    if (state.message != NULL && !shown_whole(driver_message_box))
+        out += "message does not fit its box; ";
     if ((int)driver_message_box->align() != state.align)
         out += "alignment is " + std::to_string((int)driver_message_box->align()) + "; ";
     compare(out, "Back active", state.back, driver_back_button->active());
@@ -274,6 +296,9 @@ static const first_check_case first_checks[] = {
     {"windows_7_32_bit_on_64_bit_inf_in_store", "6.1 wow64", false, true, true, &needs_64_bit, false},
     {"windows_7_32_bit_on_64_bit_not_administrator", "6.1 wow64", true, true, false, &needs_64_bit, false},
     {"windows_10_32_bit_on_64_bit", "10.0 wow64", false, true, false, &in_windows, false},
+    // The demo payload's INF has no catalog, which these two would need.
+    {"windows_8", "6.2", false, true, false, &needs_signed, false},
+    {"windows_8_1_not_administrator_inf_in_store", "6.3", true, true, true, &needs_signed, false},
     {"version_unreadable_is_an_older_windows", "ten", false, true, false, &needs_administrator, true},
 };
 
@@ -501,4 +526,60 @@ TEST_F(driver_page_test, update_driver_with_no_matching_device_counts_zero)
     // The next arrival shows the plain installed text again.
     driver_back_button->do_callback();
     EXPECT_EQ("", arrive_and_check(installed_administrator, NULL));
+}
+
+// Linux with no store standing in for Windows': nothing to install, Next goes on, and the page
+// says whether this user may open the boards' ports, by the group of a device node of the test's
+// own, and how to join it.
+TEST(driver_page, linux_says_whether_the_user_may_open_the_serial_ports)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give the node a group and run the page as nobody";
+    struct passwd *nobody = getpwnam("nobody");
+    ASSERT_NE(nullptr, nobody);
+    gid_t port_group = 4242;
+    while (getgrgid(port_group) != NULL)
+        port_group++;
+    world w;
+    unsetenv("VANTORIX_SETUP_STORE");
+    w.root.make_dir("dev");
+    w.root.write("dev/ttyACM0", "");
+    std::string node = w.root.path() + "dev/ttyACM0";
+    ASSERT_EQ(0, chown(node.c_str(), 0, port_group));
+    ASSERT_EQ(0, chmod(node.c_str(), 0660));
+    ASSERT_EQ(0, chmod(w.root.path().c_str(), 0755));
+    setenv("VANTORIX_SERIAL_DEVICES", (w.root.path() + "dev").c_str(), 1);
+    static const char in_linux[] = "Linux includes the USB Serial driver: nothing needs to be installed.\n\n";
+    const std::string may_not = std::string(in_linux) + "To open the boards' serial ports, this user must be in "
+                                "the group \"" + std::to_string(port_group) + "\".  Run this command, then log in "
+                                "again:\n\n    sudo usermod -a -G " + std::to_string(port_group) + " nobody";
+    const std::string may = std::string(in_linux) + "This user may open the boards' serial ports.  Just click \"Next\".";
+    struct Case {
+        const char *name;
+        bool as_nobody, in_group;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"nobody in the port's group", true, true, may},
+        {"nobody outside it", true, false, may_not},
+        {"root", false, false, may},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const page_state in_linux_state = {c.name, c.message.c_str(), false, top_left, 1, 1, 1, next_callback,
+                                           ANY, 0, ANY, 0, ANY};
+        int status = in_child([&] {
+            if (c.as_nobody && (setgroups(c.in_group ? 1 : 0, &port_group) != 0 || setgid(nobody->pw_gid) != 0 ||
+                                setuid(nobody->pw_uid) != 0))
+                return 3;
+            build_window();
+            std::string shown = arrive_and_check(in_linux_state);
+            if (!shown.empty()) {
+                fprintf(stderr, "%s\n", shown.c_str());
+                return 1;
+            }
+            return 0;
+        });
+        EXPECT_EQ(0, status) << "1: the page differs (see above); 3: could not become nobody";
+    }
 }

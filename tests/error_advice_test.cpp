@@ -1,17 +1,28 @@
 // The advice under a failed install: the message whole, then paragraphs for the situation.
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <string.h>
 #include <string>
 
-#include "driver/driver.h"
 #include "install/install.h"
+#include "platform/is_admin.h"
 
 static const std::string administrator_paragraph =
     "\n\nThe files or directories may have write permissions blocked or may be stored on a read-only disc or "
     "network drive.  Please try installing on a fresh copy of Arduino in your directory.\n";
+#ifdef _WIN32
 static const std::string user_paragraph =
     "\n\nYou may need to run this installer with administrator access to install all files.  Please right "
     "click on this program and select \"Run as Administrator\"\n";
+// The longest advice, on the system's own paragraphs.
+static const size_t advice_limit = 1024;
+#else
+static const std::string user_paragraph =
+    "\n\nThis user may not change these files or directories: they may belong to another user or to the "
+    "system, or lie on a read-only disk.  Run this installer as the folder's owner (\"sudo -u <owner>\"), or "
+    "install into a copy of Arduino of your own (scripts/copy-arduino makes one).\n";
+static const size_t advice_limit = 2048;
+#endif
 static const std::string arduino_paragraph =
     "\nPlease make sure you do not have a copy of Arduino running, as this can block writing to certain files.\n";
 static const std::string anti_virus_paragraph =
@@ -96,7 +107,7 @@ TEST(error_advice_text, for_an_administrator)
         SCOPED_TRACE(case_name(c));
         std::string advice = advice_for(c.message, c.program_file);
         EXPECT_EQ(expected_advice(true, c), advice);
-        EXPECT_LT(advice.size(), 1024u);
+        EXPECT_LT(advice.size(), advice_limit);
     }
 }
 
@@ -117,6 +128,35 @@ TEST(error_advice_text, for_a_user_without_administrator_rights)
 #endif
         }
         EXPECT_EQ(expected_advice(false, c), advice);
-        EXPECT_LT(advice.size(), 1024u);
+        EXPECT_LT(advice.size(), advice_limit);
+    }
+}
+
+// After a refusal before the first write: the message, the system's reason on its own line, the
+// advice for the kind, and how to try again.
+TEST(refusal_advice_text, fits_the_kind_of_refusal)
+{
+    static const std::string try_again =
+        "\nNothing was written.  Click \"Install\" to try again, or \"Back\" to choose another folder.\n";
+    struct Case {
+        int kind, cause;
+        std::string expected_after_message;
+    };
+    const Case cases[] = {
+        {REFUSED_NO_ROOM, 0, "\n\nFree at least 1500 kB on this disk, or choose an Arduino folder on another disk.\n"},
+        {REFUSED_BY_ANOTHER_RUN, 0, "\n\nLet the other install finish first.\n"},
+        {REFUSED_HELD_FILE, 0, "\n\nClose the Arduino software first.\n"},
+        {REFUSED_OTHER, EROFS,
+         "\n" + std::string(strerror(EROFS)) + (is_admin() ? administrator_paragraph : user_paragraph) +
+             arduino_paragraph + anti_virus_paragraph},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        snprintf(error_text, sizeof error_text, "%s", longest_message.c_str());
+        error_cause = c.cause;
+        refusal_kind = c.kind;
+        refusal_missing_kb = 1500;
+        wrote_program_file = 1;
+        EXPECT_EQ(longest_message + c.expected_after_message + try_again, refusal_advice_text());
     }
 }

@@ -1,6 +1,7 @@
 // Next on the folder page for an Arduino copy whose folder name is past ASCII, spelled as the
 // window lists it. On a Windows whose code page is not UTF-8 (a test program has no manifest
 // asking for it) the engine must get the folder in the code page, or by its short name.
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/fl_utf8.h>
 #include <stdio.h>
@@ -25,6 +26,7 @@ TEST(folder_name_encoding, next_is_active_on_an_arduino_copy_whatever_its_name)
 {
     temp_folder root;
     folder_next_button = new Fl_Button(0, 0, 10, 10);
+    folder_status_label = new Fl_Box(0, 0, 10, 10);
     // In the Western code pages; in none but the Cyrillic; in no ANSI code page at all.
     for (std::string name : {"Caf\xc3\xa9", "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd",
                              "\xe3\x83\x95\xe3\x82\xa9\xe3\x83\xab\xe3\x83\x80\xe3\x83\xbc \xf0\x9f\x94\x8c"}) {
@@ -42,4 +44,5 @@ TEST(folder_name_encoding, next_is_active_on_an_arduino_copy_whatever_its_name)
         EXPECT_FALSE(folder_next_button->active());
     }
     delete folder_next_button;
+    delete folder_status_label;
 }

@@ -9,9 +9,16 @@
 #include <FL/Fl_File_Browser.H>
 #include <FL/Fl_Group.H>
 #include <FL/filename.H>
+#include <FL/fl_draw.H>
+#include <FL/Fl_Box.H>
+#include <grp.h>
 #include <limits.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -396,4 +403,93 @@ TEST_F(folder_page_test, paths_are_cut_at_259_characters)
     pick(start);
     EXPECT_EQ(start.substr(0, 259), browser_dir);
     EXPECT_EQ(start.substr(0, 259), arduino_dir);
+}
+
+// The status as FLTK draws a label aligned left, 3 pixels kept free on each side, is whole.
+static bool fits_its_line(const char *status)
+{
+    fl_font(folder_status_label->labelfont(), folder_status_label->labelsize());
+    return fl_width(status) <= folder_status_label->w() - 6;
+}
+
+// The line under the list says why Next is inactive, whole on that line, and nothing while it
+// is active; a read-only disk is a tmpfs of the test's own, which only root may mount.
+TEST_F(folder_page_test, the_status_line_says_why_next_is_inactive)
+{
+    world->make_dir("home/old/arduino-0017/lib");
+    world->write("home/old/arduino-0017/lib/pde.jar", "");
+    make_arduino_copy("home/readonly/");
+    std::string readonly = in_world("home/readonly/");
+    bool mounted = geteuid() == 0 && mount("tmpfs", readonly.c_str(), "tmpfs", 0, "size=1m") == 0;
+    if (mounted) {
+        make_arduino_copy("home/readonly/");
+        mounted = mount(NULL, readonly.c_str(), NULL, MS_REMOUNT | MS_RDONLY, "size=1m") == 0;
+    }
+    struct Case {
+        const char *folder;
+        bool next_active;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"home/plain/", false, "Not an Arduino folder: choose the folder that holds the Arduino software."},
+        {"home/old/arduino-0017/", false, "This Arduino release is not supported; the add-on supports 1.0-test."},
+        {"home/readonly/", false, "This folder is on a read-only disk: choose a copy of Arduino you can write."},
+        {"home/plain/arduino-1.0/", true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        if (!mounted && strcmp(c.folder, "home/readonly/") == 0) {
+            printf("skipped %s: needs root to mount a read-only disk\n", c.folder);
+            continue;
+        }
+        show_folder(in_world(c.folder));
+        EXPECT_EQ(c.next_active, folder_next_button->active() != 0);
+        EXPECT_STREQ(c.status, folder_status_label->label());
+        EXPECT_TRUE(fits_its_line(c.status));
+    }
+    if (mounted)
+        umount2(readonly.c_str(), MNT_DETACH);
+}
+
+// For a user who may not write into a recognised folder, the way out: a folder of root's, as a
+// packaged Arduino is, needs a copy of one's own; another user's folder, its owner.
+TEST_F(folder_page_test, a_folder_the_user_may_not_write_says_whose_it_is)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give folders away and run the page as nobody";
+    struct passwd *nobody = getpwnam("nobody");
+    ASSERT_NE(nullptr, nobody);
+    make_arduino_copy("home/system/");
+    make_arduino_copy("home/someone/");
+    ASSERT_EQ(0, chown(in_world("home/someone/").c_str(), nobody->pw_uid + 1, nobody->pw_gid));
+    // Only the test's own folders are opened to nobody; the temporary directory above them is.
+    for (const char *level : {"", "home/"})
+        ASSERT_EQ(0, chmod(in_world(level).c_str(), 0755)) << level;
+    struct Case {
+        const char *folder, *status;
+    };
+    const Case cases[] = {
+        {"home/system/", "A system folder: make a copy of your own with scripts/copy-arduino."},
+        {"home/someone/", "This user may not write here: run the installer as the folder's owner."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        fflush(NULL);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgroups(0, NULL) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+                _exit(3);
+            show_folder(in_world(c.folder));
+            if (folder_next_button->active())
+                _exit(1);
+            if (!fits_its_line(c.status))
+                _exit(4);
+            _exit(strcmp(c.status, folder_status_label->label()) == 0 ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status)) << "1: Next active; 2: another status; 3: could not become nobody; 4: wider than its line";
+    }
 }

@@ -78,7 +78,7 @@ TEST(hostile_board_list, a_link_to_itself_is_replaced_by_the_addons_list)
     fs::create_symlink("boards.txt", path);
     file_tree expected = read_tree(folder.path());
     expected["hardware/zorbel/boards.txt"] = entry_bytes(board_list);
-    EXPECT_EQ(0, install_entry(folder.path().c_str(), entry(board_list))) << error_text;
+    EXPECT_EQ(0, install_alone(folder.path().c_str(), entry(board_list))) << error_text;
     EXPECT_EQ(expected, read_tree(folder.path()));
 }
 
@@ -129,8 +129,8 @@ TEST(hostile_permissions, an_unreadable_board_list_or_jar_fails_its_entry_and_st
               "-1 Unable to open file \"lib/pde.jar\".\n"
               "0 \n",
               results_without_privileges({
-                  [&] { return install_entry(arduino.c_str(), entry(board_list)); },
-                  [&] { return install_entry(arduino.c_str(), entry(base_class)); },
+                  [&] { return install_alone(arduino.c_str(), entry(board_list)); },
+                  [&] { return install_alone(arduino.c_str(), entry(base_class)); },
                   [&] { return detect_version(arduino.c_str()); },
               }));
     EXPECT_EQ(before, read_tree(folder.path()));
@@ -142,7 +142,7 @@ static const char *const replaced_files[] = {"lib/keywords.txt", "hardware/zorbe
 static int install_replacing_each(const std::string &arduino)
 {
     for (const char *name : {"0022/keywords.txt", board_list, base_class})
-        if (install_entry(arduino.c_str(), entry(name)) != 0)
+        if (install_alone(arduino.c_str(), entry(name)) != 0)
             return -1;
     return 0;
 }
@@ -199,9 +199,9 @@ TEST(replaced_files, a_read_only_one_is_refused_and_stays)
               "-1 Unable to write \"hardware/zorbel/boards.txt\".\n"
               "-1 Unable to write changes to \"lib/pde.jar\", replacing object \"processing/app/Base.class\".\n",
               results_without_privileges({
-                  [&] { return install_entry(arduino.c_str(), entry("0022/keywords.txt")); },
-                  [&] { return install_entry(arduino.c_str(), entry(board_list)); },
-                  [&] { return install_entry(arduino.c_str(), entry(base_class)); },
+                  [&] { return install_alone(arduino.c_str(), entry("0022/keywords.txt")); },
+                  [&] { return install_alone(arduino.c_str(), entry(board_list)); },
+                  [&] { return install_alone(arduino.c_str(), entry(base_class)); },
               }));
     EXPECT_EQ(before, read_tree(folder.path()));
 }

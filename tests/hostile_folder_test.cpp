@@ -16,6 +16,7 @@
 #endif
 
 #include "install/install.h"
+#include "install/safe_write.h"
 #include "payload/payload.h"
 #include "recognize/recognize.h"
 #include "tests/support/arduino_fixture.h"
@@ -190,7 +191,7 @@ TEST(hostile_board_list, odd_bytes_are_kept_or_dropped_by_the_line_rule_alone)
         file_tree expected = read_tree(folder.path());
         expected["hardware/zorbel/boards.txt"] = c.merged + addon;
         strcpy(error_text, earlier_message);
-        EXPECT_EQ(0, install_entry(folder.path().c_str(), entry(board_list)));
+        EXPECT_EQ(0, install_alone(folder.path().c_str(), entry(board_list)));
         EXPECT_EQ("", new_message());
         EXPECT_EQ(expected, read_tree(folder.path()));
     }
@@ -260,7 +261,7 @@ TEST(hostile_board_list, of_100_mb_is_merged_exactly_within_the_memory_of_two_co
     const size_t old_size = block.size() * blocks, addon_size = payload_size[entry(board_list)];
     long before = peak_memory_kib();
     ASSERT_GT(before, 0);
-    EXPECT_EQ(0, install_entry(folder.path().c_str(), entry(board_list))) << error_text;
+    EXPECT_EQ(0, install_alone(folder.path().c_str(), entry(board_list))) << error_text;
     long grown = peak_memory_kib() - before;
 
     std::ifstream in(path, std::ios::binary);
@@ -306,7 +307,7 @@ TEST(hostile_destination, a_file_where_a_directory_belongs_fails_the_entry_and_c
         replace_with_file(folder.path() + c.file, "a file where a directory belongs\n");
         file_tree before = read_tree(folder.path());
         strcpy(error_text, earlier_message);
-        EXPECT_EQ(-1, install_entry(folder.path().c_str(), entry(c.entry)));
+        EXPECT_EQ(-1, install_alone(folder.path().c_str(), entry(c.entry)));
         EXPECT_EQ(at(c.message, folder.path()), new_message());
         EXPECT_EQ(ENTRY_SKIPPED, entry_outcome);
         EXPECT_EQ(before, read_tree(folder.path()));
@@ -326,14 +327,14 @@ static void expect_folder_names_shown_literally(const std::vector<std::string> &
         ASSERT_NO_FATAL_FAILURE(make_release_folder(plain + "/"));
         ASSERT_EQ(0, rename(plain.c_str(), hostile.c_str()));
         for (int i = 0; i < PAYLOAD_COUNT; i++)
-            ASSERT_EQ(0, install_entry(folder.c_str(), i)) << payload_name[i] << ": " << error_text;
+            ASSERT_EQ(0, install_alone(folder.c_str(), i)) << payload_name[i] << ": " << error_text;
         EXPECT_EQ(1, detect_version(folder.c_str()));
         ASSERT_EQ(0, rename(hostile.c_str(), plain.c_str()));
         EXPECT_EQ(read_listing(install_fixtures + "tree_0022.txt"), tree_listing(plain + "/"));
 
         replace_with_file(plain + "/examples", "");
         ASSERT_EQ(0, rename(plain.c_str(), hostile.c_str()));
-        EXPECT_EQ(-1, install_entry(folder.c_str(), entry("examples/Zorbel/Tutorial1/Blink/Blink.pde")));
+        EXPECT_EQ(-1, install_alone(folder.c_str(), entry("examples/Zorbel/Tutorial1/Blink/Blink.pde")));
         EXPECT_EQ("Unable to create directory \"" + folder + "examples/\".", std::string(error_text));
         std::string too_long = folder + std::string(300, 'x') + "/";
         EXPECT_EQ(-1, ensure_dir_within(too_long.c_str(), folder.c_str()));
@@ -396,12 +397,12 @@ static void expect_path_lengths(const std::vector<path_case> &cases)
         ASSERT_NO_FATAL_FAILURE(make_release_folder(folder));
         file_tree before = read_tree(root.path());
         strcpy(error_text, earlier_message);
-        int result = install_entry(folder.c_str(), entry(c.entry));
+        int result = install_alone(folder.c_str(), entry(c.entry));
         if (c.refusal.empty()) {
             EXPECT_EQ(0, result) << error_text;
             EXPECT_EQ("", new_message());
             ASSERT_NO_FATAL_FAILURE(make_release_folder(reference.path()));
-            ASSERT_EQ(0, install_entry(reference.path().c_str(), entry(c.entry))) << error_text;
+            ASSERT_EQ(0, install_alone(reference.path().c_str(), entry(c.entry))) << error_text;
             EXPECT_EQ(read_files(reference.path()), read_files(folder));
         } else {
             EXPECT_EQ(-1, result);

@@ -24,8 +24,13 @@
 #include <unistd.h>
 
 #include "install/install.h"
+#include "install/install_record.h"
+#include "install/placement.h"
+#include "install/safe_write.h"
 #include "payload/payload.h"
 #include "recognize/recognize.h"
+#include "tests/support/cli_run.h"
+#include "tests/support/engine_expectations.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/killed_run.h"
 #include "tests/support/temp_folder.h"
@@ -49,31 +54,23 @@ static const std::vector<std::string> earlier_addon = {
     "hardware/zorbel/avr/cores/zorbel/wiring_shift.c=void shiftOut(void) {}\n",
 };
 
-// Everything below folder by its path relative to it: a directory as "path/", a link (the
-// release's links into the system's Java) as "-> " and its target, a file by its bytes, and a jar
-// that is a file as "(a jar)" and its members, "jar!member"; a jar that fails the consistency
-// check has no members.
+// Everything below folder as read_tree gives it, but for the add-on's own record, which the tests
+// of undoing an install check; a jar that is a file as "(a jar)" and its members, "jar!member"
+// (a jar that fails the consistency check has no members).
 static file_tree folder_state(const std::string &folder)
 {
     file_tree state;
-    std::error_code error;
-    fs::recursive_directory_iterator walk(fs::path(folder), error), end;
-    for (; !error && walk != end; walk.increment(error)) {
-        std::string path = walk->path().generic_string(), relative = path.substr(folder.size());
-        // The add-on's own record is checked by the tests of undoing an install.
-        if (relative + "/" == record_folder) {
-            walk.disable_recursion_pending();
-        } else if (walk->is_symlink()) {
-            state[relative] = "-> " + fs::read_symlink(walk->path()).generic_string();
-        } else if (walk->is_directory()) {
-            state[relative + "/"] = "";
-        } else if (has_suffix(relative.c_str(), ".jar")) {
-            state[relative] = "(a jar)";
-            for (const auto &member : archive_members(path))
-                state[relative + "!" + member.first] = member.second;
-        } else {
-            state[relative] = read_file(path);
+    for (const auto &item : read_tree(folder)) {
+        const std::string &relative = item.first;
+        if (relative.compare(0, strlen(record_folder), record_folder) == 0)
+            continue;
+        if (!has_suffix(relative.c_str(), ".jar") || item.second.compare(0, 3, "-> ") == 0) {
+            state.insert(item);
+            continue;
         }
+        state[relative] = "(a jar)";
+        for (const auto &member : archive_members(folder + relative))
+            state[relative + "!" + member.first] = member.second;
     }
     return state;
 }
@@ -121,45 +118,9 @@ static std::vector<std::string> neither_old_nor_new(const file_tree &before, con
     return wrong;
 }
 
-static std::vector<std::string> differences(const file_tree &expected, const file_tree &actual)
-{
-    return neither_old_nor_new(expected, expected, actual);
-}
-
 static bool unzip_test_passes(const std::string &jar)
 {
     return system(("unzip -tq '" + jar + "' >/dev/null 2>&1").c_str()) == 0;
-}
-
-struct program_run {
-    int status;  // the exit status; -1 when the program did not exit by itself
-    std::string out, err;
-};
-
-// Runs vantorix_cli with the arguments; its output goes through files below scratch.
-static program_run run_cli(const std::vector<std::string> &arguments, const std::string &scratch)
-{
-    std::vector<std::string> words = {cli_program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(NULL);
-    std::string out = scratch + "cli.out", err = scratch + "cli.err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    int spawned = posix_spawn(&pid, cli_program, &actions, NULL, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    program_run run = {-1, "", ""};
-    int status;
-    if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    run.out = read_file(out);
-    run.err = read_file(err);
-    return run;
 }
 
 static void copy_folder(const std::string &from, const std::string &to)
@@ -306,7 +267,7 @@ TEST_F(interrupted_install, a_disk_that_fills_up_stops_the_run_with_every_file_o
     fresh_copy(arduino);
     std::vector<int> aims;
     for (int i = 0, written = 0; i < PAYLOAD_COUNT; i++) {
-        ASSERT_EQ(0, install_entry(arduino.c_str(), i)) << error_text;
+        ASSERT_EQ(0, install_alone(arduino.c_str(), i)) << error_text;
         const char *name = payload_name[i];
         if (entry_outcome == ENTRY_WRITTEN &&
             (written++ % 32 == 0 || has_suffix(name, ".class") || has_suffix(name, "/boards.txt")))
@@ -325,7 +286,7 @@ TEST_F(interrupted_install, a_disk_that_fills_up_stops_the_run_with_every_file_o
                 room = whole_pages_in((is_class ? fs::file_size(arduino + jar) : payload_size[i]) / 2);
                 ASSERT_EQ(0, disk.resize(disk.used() + room)) << strerror(errno);
             }
-            if (install_entry(arduino.c_str(), i) != 0)
+            if (install_alone(arduino.c_str(), i) != 0)
                 failed = i;
         }
         SCOPED_TRACE(testing::Message() << "room for " << room << " bytes before entry " << aim << " " << name);
@@ -442,11 +403,13 @@ TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_an
         EXPECT_EQ(std::vector<std::string>(), neither_old_nor_new(before, final, after, &leftovers));
         EXPECT_TRUE(unzip_test_passes(arduino + jar));
 
-        // Uninstall, on a copy of what the kill left, puts back the folder as it was.
+        // Uninstall, on a copy of what the kill left, puts back the folder as it was; killed before
+        // its record folder, the run changed nothing and there is nothing to undo.
         std::string undone = scratch.path() + "undone/";
         copy_folder(arduino, undone);
+        bool recorded = fs::exists(undone + record_folder);
         program_run undo = run_cli({"uninstall", undone}, scratch.path());
-        EXPECT_EQ(0, undo.status) << undo.err;
+        EXPECT_EQ(recorded ? 0 : 1, undo.status) << undo.err;
         EXPECT_EQ(std::vector<std::string>(), differences(before, folder_state(undone)));
         EXPECT_FALSE(fs::exists(undone + record_folder));
         fs::remove_all(undone);
@@ -511,11 +474,11 @@ TEST_F(interrupted_install, a_jar_replaced_by_a_directory_fails_the_next_class_a
         SCOPED_TRACE(testing::Message() << "before " << payload_name[classes[c]]);
         std::string arduino = fresh_copy(scratch.path() + "arduino/"), saved = scratch.path() + "saved.jar";
         for (int i = 0; i < classes[c]; i++)
-            ASSERT_EQ(0, install_entry(arduino.c_str(), i)) << error_text;
+            ASSERT_EQ(0, install_alone(arduino.c_str(), i)) << error_text;
         fs::rename(arduino + jar, saved);
         fs::create_directory(arduino + jar);
         file_tree stopped = folder_state(arduino);
-        EXPECT_EQ(-1, install_entry(arduino.c_str(), classes[c]));
+        EXPECT_EQ(-1, install_alone(arduino.c_str(), classes[c]));
         EXPECT_EQ("Unable to open file \"" + jar + "\".", std::string(error_text));
         EXPECT_EQ(std::vector<std::string>(), differences(stopped, folder_state(arduino)));
 

@@ -11,20 +11,29 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/Fl_Wizard.H>
+#include <FL/fl_draw.H>
+#include <errno.h>
+#include <filesystem>
 #include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
+#include <functional>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "install/install.h"
+#include "install/install_record.h"
 #include "payload/payload.h"
+#include "platform/file_system.h"
 #include "tests/support/arduino_fixture.h"
 #include "tests/support/drawn_label.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_fixture.h"
+#include "tools/png_file.h"
 #include "ui/ui.h"
 
 static const char jar_message[] = "Unable to open file \"lib/pde.jar\".";
@@ -92,49 +101,118 @@ TEST(install_run, goes_through_every_entry_to_the_finished_page)
     EXPECT_EQ("stand-in class bytes\n", archive_members(arduino + "lib/pde.jar")["zorbel/Probe.class"]);
 }
 
-// An immutable jar, as one held open elsewhere: the check before the first write refuses, the page
-// shows the error state, and the folder gets nothing, not even the record folder.
-TEST(install_run, a_jar_that_cannot_be_changed_is_refused_before_anything_is_written)
+static bool shows_refusal()
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to make the jar immutable";
-    temp_folder home;
-    std::string arduino = make_home(home, true);
-    if (!build_window())
-        GTEST_SKIP() << "run each test in a process of its own, as ctest does";
-    file_tree before = read_tree(arduino);
-    std::string jar = arduino + "lib/pde.jar";
-    if (system(("chattr +i '" + jar + "' 2>/dev/null").c_str()) != 0)
-        GTEST_SKIP() << "the file system takes no immutable files";
-    install_from_copy_page();
-    bool shown = run_until(shows_error);
-    EXPECT_EQ(0, system(("chattr -i '" + jar + "'").c_str()));
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(0, install_pos);
-    EXPECT_STREQ("The file \"lib/pde.jar\" cannot be changed.", error_text);
-    EXPECT_TRUE(drawn_as_written(copy_message_box, error_advice_text())) << copy_message_box->label();
-    EXPECT_TRUE(copy_cancel_button->active());
-    EXPECT_EQ(before, read_tree(arduino));
+    return shows_error() && install_button->active();
 }
 
-TEST(install_run, a_failure_on_the_first_entry_shows_the_error_and_leaves_only_cancel)
+// A tmpfs of the test's own (root only), mounted on folder and then changed in place.
+struct test_disk {
+    test_disk(const std::string &folder, const char *options) : path(folder)
+    {
+        mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0;
+    }
+    ~test_disk()
+    {
+        if (mounted)
+            umount2(path.c_str(), MNT_DETACH);
+    }
+    bool remount(unsigned long flags, const char *options) const
+    {
+        return mounted && mount(NULL, path.c_str(), NULL, MS_REMOUNT | flags, options) == 0;
+    }
+    std::string path;
+    bool mounted;
+};
+
+// Each refusal of the check before the first write, through the real window: the message, the
+// system's reason on its own line, the advice for its kind, Install and Back usable, nothing
+// written; then the cause removed, and Install again runs to the finished page.
+TEST(install_run, a_refusal_writes_nothing_and_install_again_completes_once_its_cause_is_gone)
 {
     temp_folder home;
-    make_home(home, false);
+    make_home(home, true);
     if (!build_window())
         GTEST_SKIP() << "run each test in a process of its own, as ctest does";
-    install_from_copy_page();
-    ASSERT_TRUE(run_until(shows_error));
-    EXPECT_EQ(0, install_pos);
-    EXPECT_EQ(0.0f, copy_progress->value());
-    std::string shown = copy_message_box->label();
-    EXPECT_EQ(0u, shown.find(std::string(jar_message) + "\n\nThe files or directories may have write permissions blocked"))
-        << shown;
-    EXPECT_NE(std::string::npos, shown.find(anti_virus)) << "a jar class is the kind of file anti-virus blocks";
-    EXPECT_TRUE(copy_cancel_button->active());
-    EXPECT_FALSE(install_button->active());
-    EXPECT_FALSE(copy_back_button->active());
-    EXPECT_EQ(copy_page, setup_wizard->value());
+    bool root = geteuid() == 0;
+    int held_lock = -1;
+    home.make_dir("disk");
+    home.make_dir("readonly");
+    test_disk disk(home.path() + "disk", "size=256k"), readonly(home.path() + "readonly", "size=64m");
+    struct Case {
+        const char *name;
+        std::string folder;
+        std::function<bool(const std::string &)> cause, remove;
+        const char *message, *reason, *advice;
+    };
+    const Case cases[] = {
+        {"a read-only disk", "readonly/",
+         [&readonly](const std::string &) { return readonly.remount(MS_RDONLY, "size=64m"); },
+         [&readonly](const std::string &) { return readonly.remount(0, "size=64m"); },
+         "The file \"lib/pde.jar\" cannot be changed.", "Read-only file system", anti_virus},
+        {"an immutable jar", "immutable/",
+         [root](const std::string &a) {
+             return root && system(("chattr +i '" + a + "lib/pde.jar' 2>/dev/null").c_str()) == 0;
+         },
+         [](const std::string &a) { return system(("chattr -i '" + a + "lib/pde.jar'").c_str()) == 0; },
+         "The file \"lib/pde.jar\" cannot be changed.", "Operation not permitted", anti_virus},
+        {"a lock another run holds", "locked/",
+         [&held_lock](const std::string &a) {
+             mkdir((a + record_folder).c_str(), 0777);
+             held_lock = lock_file((a + record_folder + record_lock_name).c_str());
+             return held_lock >= 0;
+         },
+         [&held_lock](const std::string &) {
+             unlock_file(held_lock);
+             return true;
+         },
+         "Another install is changing this Arduino folder. Wait until it has finished, then try again.", NULL,
+         "\n\nLet the other install finish first.\n"},
+        {"a full disk", "disk/",
+         [&disk](const std::string &) { return disk.mounted; },
+         [&disk](const std::string &) { return disk.remount(0, "size=64m"); },
+         "Not enough room on the disk: the install needs ", NULL, "\n\nFree at least "},
+        {"no jar", "nojar/", [](const std::string &a) { return unlink((a + "lib/pde.jar").c_str()) == 0; },
+         [](const std::string &a) {
+             return write_jar(a + "lib/pde.jar", {{"processing/app/Base.class", "the editor's own"}}) == 0;
+         },
+         jar_message, NULL, anti_virus},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string folder = home.path() + c.folder;
+        home.make_dir(c.folder + "lib");
+        ASSERT_EQ(0, write_jar(folder + "lib/pde.jar", {{"processing/app/Base.class", "the editor's own"}}));
+        if (!c.cause(folder)) {
+            c.remove(folder);
+            printf("skipped %s: the cause cannot be made here\n", c.name);
+            continue;
+        }
+        file_tree before = read_tree(folder);
+        strcpy(arduino_dir, folder.c_str());
+        install_from_copy_page();
+        bool refused = run_until(shows_refusal);
+        file_tree after = read_tree(folder);
+        std::string shown = copy_message_box->label();
+        EXPECT_TRUE(c.remove(folder));
+        ASSERT_TRUE(refused) << shown;
+        EXPECT_EQ(before, after);
+        EXPECT_EQ(0u, shown.find(c.message)) << shown;
+        if (c.reason != NULL) {
+            EXPECT_NE(std::string::npos, shown.find(std::string("\n") + c.reason + "\n")) << shown;
+        }
+        EXPECT_NE(std::string::npos, shown.find(c.advice)) << shown;
+        EXPECT_NE(std::string::npos, shown.find("Click \"Install\" to try again, or \"Back\"")) << shown;
+        EXPECT_STREQ("Nothing was installed: see why below", copy_subtitle_label->label());
+        EXPECT_TRUE(install_button->active() && copy_back_button->active() && copy_cancel_button->active());
+        EXPECT_EQ(copy_page, setup_wizard->value());
+
+        install_button->do_callback();
+        EXPECT_EQ(12, copy_message_box->labelsize()) << "the file names at the size the advice may have taken";
+        ASSERT_TRUE(run_until([] { return setup_wizard->value() == finished_page || shows_error(); }));
+        EXPECT_EQ(finished_page, setup_wizard->value()) << copy_message_box->label();
+        EXPECT_EQ("stand-in class bytes\n", archive_members(folder + "lib/pde.jar")["zorbel/Probe.class"]);
+    }
 }
 
 // FLTK takes an "@" in a label for a symbol; the message names the user's folder as it is.
@@ -152,7 +230,16 @@ TEST(install_run, a_message_naming_a_folder_with_an_at_sign_shows_the_whole_name
     ASSERT_TRUE(run_until(shows_error));
     std::string expected = "The path \"" + user + "Documents/lib/pde.jar\" is longer than 259 characters.";
     ASSERT_EQ(expected, error_text);
-    EXPECT_TRUE(drawn_as_written(copy_message_box, error_advice_text())) << copy_message_box->label();
+    // The page breaks the long path to fit the box: apart from line breaks, every character shows,
+    // each "@" doubled, which FLTK draws as one.
+    std::string shown, written;
+    for (const char *at = copy_message_box->label(); *at != '\0'; at++)
+        if (*at != '\n')
+            shown += at[0] == '@' && at[1] == '@' ? *at++ : *at;
+    for (const char *at = refusal_advice_text(); *at != '\0'; at++)
+        if (*at != '\n')
+            written += *at;
+    EXPECT_EQ(written, shown);
 }
 
 TEST(install_run, a_failure_on_a_library_file_has_no_anti_virus_advice)
@@ -170,6 +257,11 @@ TEST(install_run, a_failure_on_a_library_file_has_no_anti_virus_advice)
     EXPECT_EQ(std::string::npos, shown.find(anti_virus));
     EXPECT_EQ(4, install_pos);
     EXPECT_EQ(4.0f, copy_progress->value());
+    // Entries were written: no retry, only Cancel.
+    EXPECT_TRUE(copy_cancel_button->active());
+    EXPECT_FALSE(install_button->active());
+    EXPECT_FALSE(copy_back_button->active());
+    EXPECT_STREQ("The install stopped: see why below", copy_subtitle_label->label());
 }
 
 TEST(install_run, without_administrator_rights_the_advice_says_how_to_get_them)
@@ -190,7 +282,7 @@ TEST(install_run, without_administrator_rights_the_advice_says_how_to_get_them)
         if (!run_until(shows_error))
             _exit(4);
         const char *shown = copy_message_box->label();
-        _exit(strstr(shown, "Please right click on this program and select \"Run as Administrator\"") != NULL &&
+        _exit(strstr(shown, "Run this installer as the folder's owner (\"sudo -u <owner>\")") != NULL &&
                       strncmp(shown, jar_message, strlen(jar_message)) == 0
                   ? 0
                   : 1);
@@ -229,4 +321,88 @@ TEST(install_run, the_wizard_from_the_libraries_page_to_the_finished_page)
     for (auto at = tree.begin(); at != tree.end();)
         at = at->first.compare(0, strlen(record_folder), record_folder) == 0 ? tree.erase(at) : std::next(at);
     EXPECT_EQ(5u, tree.size()) << "nothing else is written: pictures, recognition and location files stay out";
+}
+
+// Escape and the window's close button end the program half way through no copy: while the run
+// goes on they are ignored, and the run ends on the finished page with every file in place.
+TEST(install_run, escape_and_the_close_button_are_ignored_while_the_copy_runs)
+{
+    temp_folder home;
+    std::string arduino = make_home(home, true);
+    if (!build_window())
+        GTEST_SKIP() << "run each test in a process of its own, as ctest does";
+    install_from_copy_page();
+    int tried = 0;
+    ASSERT_TRUE(run_until([&] {
+        if (install_running && tried < 4) {
+            if (tried++ % 2 == 0) {
+                Fl::e_keysym = FL_Escape;
+                Fl::handle(FL_KEYBOARD, main_window);
+            } else {
+                main_window->do_callback();  // what the close button does
+            }
+            EXPECT_TRUE(main_window->shown());
+        }
+        return setup_wizard->value() == finished_page || shows_error();
+    }));
+    EXPECT_EQ(4, tried) << "the run was over before each was tried twice";
+    EXPECT_EQ(finished_page, setup_wizard->value()) << copy_message_box->label();
+    EXPECT_TRUE(main_window->shown());
+    EXPECT_EQ("stand-in program\n", read_file(arduino + "hardware/tools/zorbel/zorbel_post_compile.exe"));
+    EXPECT_EQ("zorbel.name=Zorbel One\nzorbel.build.mcu=atmega328p\n", read_file(arduino + "hardware/zorbel/boards.txt"));
+    // Once the copy is done, the close button closes the window again.
+    main_window->do_callback();
+    EXPECT_FALSE(main_window->shown());
+}
+
+// The longest advice of each state, as the window draws it: every line inside the message box,
+// nothing below it; the screenshots are kept for a person to look at.
+TEST(install_run, the_longest_advice_is_drawn_whole_inside_the_message_box)
+{
+    temp_folder home;
+    make_home(home, true);
+    if (!build_window())
+        GTEST_SKIP() << "run each test in a process of its own, as ctest does";
+    setup_wizard->value(copy_page);
+    std::string folder = std::string(VANTORIX_BIN_DIR) + "/../screenshots/copy_page/";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char *name;
+        void (*show)(void *);
+    };
+    const Case cases[] = {{"refused", show_install_refusal}, {"failed", show_install_error}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A long message of words and a path too long for one line.
+        std::string message = "Unable to write file \"" + std::string(200, 'p') + "\".";
+        while (message.size() < 511)
+            message += " words";
+        snprintf(error_text, sizeof error_text, "%s", message.c_str());
+        error_cause = EACCES;
+        refusal_kind = REFUSED_OTHER;
+        wrote_program_file = 1;
+        c.show(NULL);
+        for (int i = 0; i < 10; i++)
+            Fl::wait(0.03);
+        Fl::flush();
+        main_window->make_current();
+        unsigned char *rgb = fl_read_image(NULL, 0, 0, 500, 360);
+        ASSERT_NE(nullptr, rgb);
+        write_rgb_png((folder + c.name + ".png").c_str(), 500, 360, rgb);
+        int lowest = -1, rightmost = -1;
+        // Between the progress bar and the footer line, inside the window's frame.
+        for (int y = 136; y < 311; y++)
+            for (int x = 4; x < 496; x++) {
+                const unsigned char *pixel = rgb + 3 * (y * 500 + x);
+                if (pixel[0] < 96 && pixel[1] < 96 && pixel[2] < 96) {
+                    lowest = std::max(lowest, y);
+                    rightmost = std::max(rightmost, x);
+                }
+            }
+        delete[] rgb;
+        EXPECT_GT(lowest, 200) << "the advice fills the box";
+        // The last line's descenders may reach a pixel or two past the box, far above the footer.
+        EXPECT_LT(lowest, 136 + 160 + 2) << "text below the message box";
+        EXPECT_LT(rightmost, 64 + 372) << "text right of the message box";
+    }
 }

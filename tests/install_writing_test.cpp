@@ -17,6 +17,8 @@
 #endif
 
 #include "install/install.h"
+#include "install/placement.h"
+#include "install/safe_write.h"
 #include "payload/payload.h"
 #include "recognize/recognize.h"
 #include "tests/support/arduino_fixture.h"
@@ -185,7 +187,7 @@ TEST(merge_board_list, keeps_every_line_but_the_addons_and_appends_the_new_list)
         if (c.exists)
             make_tree(folder.path(), {"hardware/zorbel/boards.txt=" + c.old});
         strcpy(error_text, earlier_message);
-        EXPECT_EQ(0, merge_board_list(folder.path().c_str(), entry(c.entry)));
+        EXPECT_EQ(0, merge_board_list(folder.path().c_str(), "hardware/zorbel/boards.txt", entry(c.entry)));
         EXPECT_EQ("", new_message());
         EXPECT_EQ(std::vector<std::string>(
                       {"arduino.exe=MZ", "hardware/", "hardware/zorbel/", "hardware/zorbel/boards.txt=" + c.expected}),
@@ -238,7 +240,7 @@ TEST(patch_archive_entry, adds_or_replaces_one_member_and_keeps_the_others)
             ASSERT_EQ(0, write_jar(jar, {c.before.begin(), c.before.end()}));
         }
         strcpy(error_text, earlier_message);
-        EXPECT_EQ(c.result, patch_archive_entry(folder.path().c_str(), entry(c.entry), c.member));
+        EXPECT_EQ(c.result, patch_archive_entry(folder.path().c_str(), "lib/pde.jar", c.member, entry(c.entry)));
         EXPECT_EQ(c.message, new_message());
         // Read with the consistency check: an archive that fails it reads as no members.
         EXPECT_EQ(c.after, archive_members(jar));
@@ -253,7 +255,8 @@ TEST(patch_archive_entry, leaves_a_file_that_is_no_zip_archive_as_it_was)
     ASSERT_NO_FATAL_FAILURE(recognise_0022(folder.path()));
     make_tree(folder.path(), {"lib/pde.jar=not a zip archive\n"});
     file_tree before = read_tree(folder.path());
-    EXPECT_EQ(-1, patch_archive_entry(folder.path().c_str(), entry("classes/Added.class"), "processing/app/Added.class"));
+    EXPECT_EQ(-1, patch_archive_entry(folder.path().c_str(), "lib/pde.jar", "processing/app/Added.class",
+                                      entry("classes/Added.class")));
     EXPECT_STREQ("Unable to open file \"lib/pde.jar\".", error_text);
     EXPECT_EQ(before, read_tree(folder.path()));
 }
@@ -287,11 +290,56 @@ TEST(install_entry, names_what_is_missing_when_an_entry_has_no_place)
         ASSERT_STREQ(c.release, version_prefix);
         file_tree before = read_tree(folder.path());
         strcpy(error_text, earlier_message);
-        EXPECT_EQ(-1, install_entry(folder.path().c_str(), entry(c.entry)));
+        EXPECT_EQ(-1, install_alone(folder.path().c_str(), entry(c.entry)));
         EXPECT_EQ(c.message, new_message());
         EXPECT_EQ(c.program, wrote_program_file);
         EXPECT_EQ(ENTRY_SKIPPED, entry_outcome);
         EXPECT_EQ(before, read_tree(folder.path()));
+    }
+}
+
+// The check before the first write meets the placements in payload order, as the run would:
+// the first that fails gives the message, and nothing is written.
+TEST(begin_install, refuses_with_the_first_placement_in_payload_order_that_fails)
+{
+    struct Case {
+        const char *what;
+        bool immutable_examples;  // a folder whose level below cannot be made, after "cores/binary.h"
+        bool folder_gone;         // removed after its recognition
+        const char *message;
+    };
+    // The first placement writes below "hardware/"; "cores/binary.h" lies in no core's directory.
+    const Case cases[] = {
+        {"the folder gone since its recognition", false, true, "Directory \"@\" does not exist!"},
+#ifdef __linux__
+        {"an entry with no place before a directory that cannot be made", true, false,
+         "The core file \"cores/binary.h\" lies in no core's directory below \"cores/\"."},
+#endif
+    };
+    chosen_libraries = {};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_folder scratch;
+        std::string arduino = scratch.path() + "arduino/";
+        ASSERT_NO_FATAL_FAILURE(recognise_0022(arduino));
+        if (c.immutable_examples) {
+            make_tree(arduino, {"examples/"});
+            if (system(("chattr +i '" + arduino + "examples' 2>/dev/null").c_str()) != 0)
+                GTEST_SKIP() << "needs root and a file system that makes a directory immutable";
+        }
+        if (c.folder_gone)
+            std::filesystem::remove_all(arduino);
+        file_tree before = read_tree(scratch.path());
+        strcpy(error_text, earlier_message);
+        int result = begin_install(arduino.c_str());
+        std::string message = error_text;
+        end_install(arduino.c_str());
+        if (c.immutable_examples) {
+            EXPECT_EQ(0, system(("chattr -i '" + arduino + "examples'").c_str()));
+        }
+        EXPECT_EQ(-1, result);
+        EXPECT_EQ(at(c.message, arduino), message);
+        EXPECT_EQ(before, read_tree(scratch.path()));
     }
 }
 
@@ -326,7 +374,7 @@ static void expect_faults(const std::string &arduino, const std::vector<fault_ca
 
 static int merge_boards(const std::string &arduino)
 {
-    return merge_board_list(arduino.c_str(), entry("boards/zorbel.txt"));
+    return merge_board_list(arduino.c_str(), "hardware/zorbel/boards.txt", entry("boards/zorbel.txt"));
 }
 
 // A tmpfs mounted on a folder for one test and unmounted at its end.
@@ -390,7 +438,8 @@ static void make_arduino_on_disk(const std::string &arduino)
 static const fault_case add_class = {
     "a class added to the jar",
     [](const std::string &arduino) {
-        return patch_archive_entry(arduino.c_str(), entry("classes/Added.class"), "processing/app/Added.class");
+        return patch_archive_entry(arduino.c_str(), "lib/pde.jar", "processing/app/Added.class",
+                                   entry("classes/Added.class"));
     },
     "Unable to write changes to \"lib/pde.jar\", adding object \"processing/app/Added.class\"."};
 
@@ -415,10 +464,14 @@ TEST(planted_names, are_never_written_through_nor_removed)
     const Target targets[] = {
         {"lib/keywords.txt", [&] { return write_entry(arduino.c_str(), "lib/", "keywords.txt", entry("short")); },
          "Unable to write file \"lib/keywords.txt\"."},
-        {"hardware/zorbel/boards.txt", [&] { return merge_board_list(arduino.c_str(), entry("boards/zorbel.txt")); },
+        {"hardware/zorbel/boards.txt",
+         [&] { return merge_board_list(arduino.c_str(), "hardware/zorbel/boards.txt", entry("boards/zorbel.txt")); },
          "Unable to write \"hardware/zorbel/boards.txt\"."},
         {"lib/pde.jar",
-         [&] { return patch_archive_entry(arduino.c_str(), entry("classes/Added.class"), "processing/app/Added.class"); },
+         [&] {
+             return patch_archive_entry(arduino.c_str(), "lib/pde.jar", "processing/app/Added.class",
+                                        entry("classes/Added.class"));
+         },
          "Unable to write changes to \"lib/pde.jar\", adding object \"processing/app/Added.class\"."},
     };
     const char tag[TEMPORARY_TAG_SIZE] = ".Tag1";
@@ -457,7 +510,8 @@ TEST(faults, a_full_disk_fails_each_write_and_keeps_the_old_files_and_the_earlie
     NEED_SCRATCH_DISK(disk);
     std::string arduino = folder.path() + "disk/";
     ASSERT_NO_FATAL_FAILURE(make_arduino_on_disk(arduino));
-    ASSERT_EQ(0, patch_archive_entry(arduino.c_str(), entry("classes/Base.class"), "processing/app/Base.class"));
+    ASSERT_EQ(0, patch_archive_entry(arduino.c_str(), "lib/pde.jar", "processing/app/Base.class",
+                                     entry("classes/Base.class")));
     ASSERT_NO_FATAL_FAILURE(disk.fill());
 
     std::vector<fault_case> cases = {
@@ -495,7 +549,7 @@ TEST(faults, a_read_only_disk_fails_each_write_and_changes_nothing)
         {"the board list", merge_boards, "Unable to write \"hardware/zorbel/boards.txt\"."},
         add_class,
         {"a core file's deletion marker",
-         [](const std::string &arduino) { return install_entry(arduino.c_str(), entry("cores/zorbel/old.h")); },
+         [](const std::string &arduino) { return install_alone(arduino.c_str(), entry("cores/zorbel/old.h")); },
          "Unable to delete \"hardware/zorbel/cores/zorbel/old.h\"."},
     };
     expect_faults(arduino, cases);

@@ -1,7 +1,7 @@
 // The administrator check answers from the process's real credentials, and the same every time.
 #include <gtest/gtest.h>
 
-#include "driver/driver.h"
+#include "platform/is_admin.h"
 
 #ifdef _WIN32
 // Wine's user, like the user who runs this suite on Windows, is an administrator.

@@ -203,7 +203,8 @@ TEST_F(main_window_test, window_holds_a_wizard_of_six_pages_in_order)
     ASSERT_EQ(1, main_window->children());
     EXPECT_EQ(setup_wizard, main_window->child(0));
     Fl_Group *pages[] = {welcome_page, driver_page, folder_page, libraries_page, copy_page, finished_page};
-    const int child_counts[] = {13, 12, 11, 16, 12, 10};
+    // The folder page's last child is the status line under the list.
+    const int child_counts[] = {13, 12, 12, 16, 12, 10};
     ASSERT_EQ(6, setup_wizard->children());
     for (int i = 0; i < 6; i++) {
         SCOPED_TRACE(page_name(pages[i]));

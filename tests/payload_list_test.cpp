@@ -71,7 +71,10 @@ TEST_F(payload_list, names_the_line_of_each_fault)
         std::string message;  // after "<list>:"
     };
     const Case cases[] = {
-        {"missing source", "a\ta.txt\nb\tmissing.txt\n", "2: cannot open \"" + folder + "/missing.txt\": No such file or directory"},
+        {"missing source", "a\ta.txt\nb\tmissing.txt\n", "2: cannot open \"missing.txt\": No such file or directory"},
+        {"missing source of a version", "0022/WINDOWS/directory_criteria.txt\tnone/criteria.txt\n"
+                                        "0022/WINDOWS/locations.txt\ta.txt\n0022/keywords.txt\ta.txt\n0022/boards.txt\ta.txt\n",
+         "1: cannot open \"none/criteria.txt\": No such file or directory"},
         {"no tab", "final.png a.txt\n", "1: expected \"<entry name><TAB><source file>\""},
         {"empty name", "\ta.txt\n", "1: the entry name is empty"},
         {"no source", "final.png\t\n", "1: no source file for \"final.png\""},
@@ -139,6 +142,7 @@ TEST_F(payload_list, generator_stops_with_the_message_and_writes_nothing)
 
 // A class file of the payload and a recognition line that names it, with its real pair or another.
 static const std::string base_class = "processing/app/Base.class";
+static const std::string editor_class = "processing/app/Editor.class";
 
 TEST_F(payload_list, warns_of_recognition_files_that_would_fail_their_vendor)
 {
@@ -161,10 +165,27 @@ TEST_F(payload_list, warns_of_recognition_files_that_would_fail_their_vendor)
          "1: warning: the \"zipcksum:\" line of \"1.0\" for \"" + base_class +
              "\" has pair B cksum 328085594 and size 6, but the payload's class on line 3 has cksum 328085594 "
              "and size 5: the folder would no longer be recognised after an install"},
-        {"both accept one class", "zipcksum:lib/pde.jar 1 2 3 4 " + base_class + "\n",
+        {"a true clash", "zipcksum:lib/pde.jar 1 2 3 4 " + base_class + "\n",
          "zipcksum:lib/pde.jar  7 8  3   2 " + base_class, false,
-         "4: warning: the \"zipcksum:\" lines of \"1.0\" (line 1) and \"2.0\" both accept \"" + base_class +
-             "\" with cksum 3 and size 2: \"1.0\", tried first, would take the folders of \"2.0\""},
+         "4: warning: the \"zipcksum:\" lines of \"1.0\" (line 1) all accept the folders of \"2.0\": \"1.0\", tried "
+         "first, would take them; add a \"zipcksum:\" line for a member of \"lib/pde.jar\" that differs between the "
+         "two releases to \"1.0\" to tell them apart"},
+        {"a clash that a member of the later one's tells apart", "zipcksum:lib/pde.jar 1 2 3 4 " + base_class + "\n",
+         "zipcksum:lib/pde.jar 3 2 3 2 " + base_class + "\nzipcksum:lib/pde.jar 5 6 5 6 " + editor_class, false,
+         "4: warning: the \"zipcksum:\" lines of \"1.0\" (line 1) all accept the folders of \"2.0\": \"1.0\", tried "
+         "first, would take them; add a \"zipcksum:\" line for \"" + editor_class +
+             "\" of \"lib/pde.jar\" to \"1.0\" to tell them apart"},
+        {"the same class, another one differs",
+         "zipcksum:lib/pde.jar 1 2 1 2 " + base_class + "\nzipcksum:lib/pde.jar 5 6 5 6 " + editor_class + "\n",
+         "zipcksum:lib/pde.jar 9 9 9 9 " + base_class + "\nzipcksum:lib/pde.jar 5 6 5 6 " + editor_class, false, ""},
+        {"the same class, the other unknown to the later one",
+         "zipcksum:lib/pde.jar 1 2 1 2 " + base_class + "\nzipcksum:lib/pde.jar 5 6 5 6 " + editor_class + "\n",
+         "zipcksum:lib/pde.jar 5 6 5 6 " + editor_class, false, ""},
+        {"the later one's pair B alone accepted", "zipcksum:lib/pde.jar 1 2 1 2 " + base_class + "\n",
+         "zipcksum:lib/pde.jar 9 9 1 2 " + base_class, false,
+         "4: warning: the \"zipcksum:\" lines of \"1.0\" (line 1) all accept the folders of \"2.0\": \"1.0\", tried "
+         "first, would take them; add a \"zipcksum:\" line for a member of \"lib/pde.jar\" that differs between the "
+         "two releases to \"1.0\" to tell them apart"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.defect);

@@ -8,6 +8,7 @@
 #include "payload/payload.h"
 #include "recognize/recognize.h"
 #include "tests/support/arduino_fixture.h"
+#include "tests/support/engine_expectations.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/temp_folder.h"
 
@@ -148,7 +149,7 @@ TEST(install_entry, places_each_entry_by_the_first_rule_its_name_passes)
             } else if (c.result == DELETED) {
                 ASSERT_EQ(1u, expected.erase(c.where)) << "the fixture lacks the file to delete";
             }
-            EXPECT_EQ(0, install_entry(folder.path().c_str(), index));
+            EXPECT_EQ(0, install_alone(folder.path().c_str(), index));
             EXPECT_EQ(expected, read_files(folder.path()));
             EXPECT_EQ(c.program, wrote_program_file);
             EXPECT_EQ(c.result == DELETED ? ENTRY_DELETED : c.result == SKIPPED ? ENTRY_SKIPPED : ENTRY_WRITTEN,
@@ -192,7 +193,7 @@ TEST(install_entry, installs_the_whole_payload_in_order_into_each_release)
         int outcomes[3] = {0, 0, 0};
         for (int i = 0; i < PAYLOAD_COUNT; i++) {
             SCOPED_TRACE(payload_name[i]);
-            ASSERT_EQ(0, install_entry(folder.path().c_str(), i)) << error_text;
+            ASSERT_EQ(0, install_alone(folder.path().c_str(), i)) << error_text;
             outcomes[entry_outcome]++;
         }
         EXPECT_EQ(c.written, outcomes[ENTRY_WRITTEN]);

@@ -20,7 +20,7 @@ TEST(class_file, has_the_size_and_cksum_asked_for)
         std::string bytes = class_file(c.size, c.sum, 1);
         EXPECT_EQ(c.size, bytes.size());
         EXPECT_EQ(c.sum, reference_cksum(bytes));
-        EXPECT_EQ(c.sum, cksum_final(cksum_add(0, (const unsigned char *)bytes.data(), bytes.size()), c.size));
+        EXPECT_EQ(c.sum, posix_cksum(bytes.data(), bytes.size()));
     }
 }
 

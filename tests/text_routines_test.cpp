@@ -1,4 +1,4 @@
-// The bounded copy and the static join that recognition and the engine build names with.
+// The bounded copy that recognition and the engine build names with.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -29,13 +29,4 @@ TEST(copy_limited, copies_what_fits_and_terminates)
         EXPECT_EQ(buffer + length, end);
         EXPECT_EQ('#', buffer[length + 1]);
     }
-}
-
-TEST(concat_static, joins_and_cuts_at_4095_characters)
-{
-    EXPECT_STREQ("1.8.19/boards.txt", concat_static("1.8.19", "/boards.txt"));
-    EXPECT_STREQ("", concat_static("", ""));
-    std::string first(3000, 'a'), second(3000, 'b');
-    const char *joined = concat_static(first.c_str(), second.c_str());
-    EXPECT_EQ(first + std::string(1095, 'b'), joined);
 }

@@ -12,17 +12,19 @@
 #include <unistd.h>
 
 #include "install/install.h"
+#include "install/install_record.h"
+#include "install/placement.h"
 #include "payload/payload.h"
 #include "platform/file_system.h"
 #include "recognize/recognize.h"
 #include "tests/support/arduino_fixture.h"
+#include "tests/support/cli_run.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 static const char debian_folder[] = "/usr/share/arduino/";
-static const char cli_program[] = VANTORIX_BIN_DIR "/vantorix_cli";
 
 // The plans the tests read are those of every library.
 bool library_selected(const char *)
@@ -30,49 +32,17 @@ bool library_selected(const char *)
     return true;
 }
 
-struct cli_run {
-    int status;
-    std::string out, err;
-};
-
-static cli_run run_cli(const std::string &arguments, const std::string &scratch)
+// Every path below folder as read_tree gives it, the add-on's record included (after an
+// uninstall it must be gone too), each with its mode first: the uninstall puts modes back too.
+static file_tree snapshot(const std::string &folder)
 {
-    std::string out = scratch + "out.txt", err = scratch + "err.txt";
-    std::string command = std::string("'") + cli_program + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
-    int status = system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
-}
-
-// Every path below folder with its kind, mode and bytes (a link by its target), the add-on's
-// record included: after an uninstall it must be gone too.
-static std::map<std::string, std::string> snapshot(const std::string &folder)
-{
-    std::map<std::string, std::string> state;
-    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
-        std::string path = entry.path().generic_string();
+    file_tree state = read_tree(folder);
+    for (auto &item : state) {
         struct stat status;
-        lstat(path.c_str(), &status);
-        std::string value = std::to_string(status.st_mode) + " ";
-        if (S_ISLNK(status.st_mode))
-            value += fs::read_symlink(entry.path()).generic_string();
-        else if (S_ISREG(status.st_mode))
-            value += read_file(path);
-        state[path.substr(folder.size())] = value;
+        lstat((folder + item.first).c_str(), &status);
+        item.second = std::to_string(status.st_mode) + " " + item.second;
     }
     return state;
-}
-
-static std::vector<std::string> differences(const std::map<std::string, std::string> &expected,
-                                            const std::map<std::string, std::string> &actual)
-{
-    std::vector<std::string> found;
-    for (const auto &item : expected)
-        if (actual.count(item.first) == 0 || actual.at(item.first) != item.second)
-            found.push_back((actual.count(item.first) == 0 ? "gone: " : "changed: ") + item.first);
-    for (const auto &item : actual)
-        if (expected.count(item.first) == 0)
-            found.push_back("new: " + item.first);
-    return found;
 }
 
 // lib/ read-only for the time of a failing install, as a disc the user cannot write.
@@ -162,7 +132,7 @@ TEST_F(undo, uninstall_puts_every_path_back_with_its_bytes_and_mode)
                     auto earlier = snapshot(arduino);
                     read_only_lib lib(refused ? arduino : "");
                     ASSERT_EQ(refused, lib.mounted);
-                    cli_run run = run_cli("install '" + arduino + "' --libraries=" + c.installs[i], scratch.path());
+                    program_run run = run_cli({"install", arduino, std::string("--libraries=") + c.installs[i]}, scratch.path());
                     EXPECT_EQ(refused ? 1 : 0, run.status) << run.err;
                     // The check before the first write refuses it: nothing is written.
                     if (refused) {
@@ -171,7 +141,7 @@ TEST_F(undo, uninstall_puts_every_path_back_with_its_bytes_and_mode)
                     }
                 }
                 bool installed = !c.refused || c.installs.size() > 1;
-                cli_run run = run_cli("uninstall '" + arduino + "'", scratch.path());
+                program_run run = run_cli({"uninstall", arduino}, scratch.path());
                 EXPECT_EQ(installed ? 0 : 1, run.status) << run.err;
                 EXPECT_EQ(installed ? "The Arduino folder is as it was before the add-on.\n" : "", run.out);
                 EXPECT_EQ(std::vector<std::string>(), differences(before, snapshot(arduino)));
@@ -186,36 +156,33 @@ TEST_F(undo, uninstall_without_a_record_refuses_and_keeps_a_changed_example)
 {
     std::string arduino = folders().at("0022");
     auto before = snapshot(arduino);
-    cli_run run = run_cli("uninstall '" + arduino + "'", scratch.path());
+    program_run run = run_cli({"uninstall", arduino}, scratch.path());
     EXPECT_EQ(1, run.status);
     EXPECT_EQ("This Arduino folder has no record of an install of the add-on: there is nothing to undo.\n", run.err);
     EXPECT_EQ(before, snapshot(arduino));
 
-    ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
+    ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
     // A created file the user changed afterwards stays, named; its directories stay with it.
     std::string edited;
     ASSERT_EQ(1, detect_version(arduino.c_str()));
-    for (int i = 0; i < PAYLOAD_COUNT && edited.empty(); i++) {
-        entry_plan plan;
-        ASSERT_EQ(0, plan_entry(i, &plan)) << error_text;
-        std::string path = std::string(plan.subdir) + plan.relative;
-        if (plan.action == PLAN_WRITE && (has_suffix(plan.relative, ".ino") || has_suffix(plan.relative, ".pde")) &&
-            before.count(path.substr(0, path.rfind('/'))) == 0)
+    for (const placement &place : plan_install(CHOSEN_LIBRARIES)) {
+        ASSERT_NE(PLACE_FAILED, place.action) << place.failure;
+        const std::string &path = place.path;
+        if (place.action == PLACE_WRITE && (has_suffix(path.c_str(), ".ino") || has_suffix(path.c_str(), ".pde")) &&
+            before.count(path.substr(0, path.rfind('/') + 1)) == 0 && edited.empty())
             edited = path;
     }
     ASSERT_NE("", edited);
     make_tree(arduino, {edited + "=// my own sketch now\n"});
-    run = run_cli("uninstall '" + arduino + "'", scratch.path());
+    run = run_cli({"uninstall", arduino}, scratch.path());
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_EQ("kept, changed since the install: " + edited + "\nThe Arduino folder is as it was before the add-on.\n",
               run.out);
     auto after = snapshot(arduino);
     EXPECT_EQ("33188 // my own sketch now\n", after[edited]);
-    for (std::string level = edited; level.find('/') != std::string::npos;) {
-        level = level.substr(0, level.rfind('/'));
-        if (before.count(level) == 0)
-            after.erase(level);
-    }
+    for (size_t slash = edited.find('/'); slash != std::string::npos; slash = edited.find('/', slash + 1))
+        if (before.count(edited.substr(0, slash + 1)) == 0)
+            after.erase(edited.substr(0, slash + 1));
     after.erase(edited);
     EXPECT_EQ(std::vector<std::string>(), differences(before, after));
 }
@@ -224,25 +191,25 @@ TEST_F(undo, verify_names_each_broken_file_and_passes_after_a_second_install)
 {
     auto made = folders();
     std::string arduino = made.count("1.8.19") != 0 ? made["1.8.19"] : made["0022"];
-    ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
-    cli_run run = run_cli("verify '" + arduino + "' --libraries=all", scratch.path());
+    ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+    program_run run = run_cli({"verify", arduino, "--libraries=all"}, scratch.path());
     EXPECT_EQ(0, run.status) << run.out << run.err;
 
     ASSERT_EQ(1, detect_version(arduino.c_str()));
     std::string program, core_file, jar, member, changed_member, board_list;
-    for (int i = 0; i < PAYLOAD_COUNT; i++) {
-        entry_plan plan;
-        ASSERT_EQ(0, plan_entry(i, &plan, EVERY_LIBRARY)) << error_text;
-        std::string path = std::string(plan.subdir) + plan.relative;
-        if (plan.action == PLAN_WRITE && plan.program && program.empty())
+    for (const placement &place : plan_install(EVERY_LIBRARY)) {
+        ASSERT_NE(PLACE_FAILED, place.action) << place.failure;
+        const std::string &path = place.path;
+        if (place.action == PLACE_WRITE && place.program && program.empty())
             program = path;
-        else if (plan.action == PLAN_WRITE && skip_prefix(payload_name[i], "cores/") != NULL && core_file.empty())
+        else if (place.action == PLACE_WRITE && skip_prefix(payload_name[place.entry], "cores/") != NULL &&
+                 core_file.empty())
             core_file = path;
-        else if (plan.action == PLAN_PATCH_JAR && member.empty())
-            jar = plan.subdir, member = plan.relative;
-        else if (plan.action == PLAN_PATCH_JAR && changed_member.empty())
-            changed_member = plan.relative;
-        else if (plan.action == PLAN_MERGE_BOARD_LIST)
+        else if (place.action == PLACE_PATCH_JAR && member.empty())
+            jar = path, member = place.member;
+        else if (place.action == PLACE_PATCH_JAR && changed_member.empty())
+            changed_member = place.member;
+        else if (place.action == PLACE_MERGE_BOARD_LIST)
             board_list = path;
     }
     ASSERT_FALSE(program.empty() || core_file.empty() || member.empty() || changed_member.empty() ||
@@ -261,7 +228,7 @@ TEST_F(undo, verify_names_each_broken_file_and_passes_after_a_second_install)
     command = "cd '" + other + "' && zip -q '" + arduino + jar + "' '" + changed_member + "'";
     ASSERT_EQ(0, system(command.c_str())) << command;
 
-    run = run_cli("verify '" + arduino + "' --libraries=all", scratch.path());
+    run = run_cli({"verify", arduino, "--libraries=all"}, scratch.path());
     EXPECT_EQ(1, run.status);
     for (const std::string &line : {"missing: " + program, "different: " + core_file, "missing: " + jar + "!" + member,
                                     "different: " + jar + "!" + changed_member,
@@ -269,8 +236,8 @@ TEST_F(undo, verify_names_each_broken_file_and_passes_after_a_second_install)
         EXPECT_NE(std::string::npos, run.out.find(line + "\n")) << line << " in\n" << run.out;
     EXPECT_EQ(5, std::count(run.out.begin(), run.out.end(), '\n')) << run.out;
 
-    ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
-    run = run_cli("verify '" + arduino + "' --libraries=all", scratch.path());
+    ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+    run = run_cli({"verify", arduino, "--libraries=all"}, scratch.path());
     EXPECT_EQ(0, run.status) << run.out;
     EXPECT_EQ("Arduino " + std::string(version_prefix) + ": every file of the add-on is as installed\n", run.out);
 }
@@ -300,7 +267,7 @@ TEST_F(undo, the_check_before_the_first_write_refuses_and_writes_nothing)
         std::string path = arduino + c.immutable;
         if (system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0)
             GTEST_SKIP() << "the file system of " << arduino << " takes no immutable files";
-        cli_run run = run_cli("install '" + arduino + "' --libraries=all", scratch.path());
+        program_run run = run_cli({"install", arduino, "--libraries=all"}, scratch.path());
         ASSERT_EQ(0, system(("chattr -i '" + path + "'").c_str()));
         EXPECT_EQ(1, run.status);
         EXPECT_EQ("", run.out);
@@ -309,40 +276,30 @@ TEST_F(undo, the_check_before_the_first_write_refuses_and_writes_nothing)
     }
 }
 
-// Anyone who may write into the Arduino folder may write the record. A line whose path or tag
-// would lead out of the folder, or give a restored file a set-id bit, makes the record unreadable:
-// the uninstall refuses, and nothing in the folder or outside it changes.
+// Anyone who may write into the Arduino folder may write the record. A line whose path would lead
+// out of the folder makes the record unreadable: the uninstall refuses, and nothing in the folder
+// or outside it changes.
 TEST_F(undo, uninstall_refuses_a_record_that_leads_out_of_the_folder)
 {
     std::string arduino = folders().at("0022"), outside = scratch.path() + "outside/";
     make_tree(outside, {"victim=the victim's bytes\n"});
-    ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
+    ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
     std::string record = arduino + record_folder + "record.txt", sound = read_file(record);
     // The copies the planted lines would restore from, where those lines name them.
     make_tree(arduino + record_folder, {"originals/x/../../../outside/victim=planted\n", "outside/victim=planted\n"});
+    // Every other defect the reader refuses is in its own table (record_reader_test).
     const char *const planted[] = {
         "original 644 ../outside/victim",
         "original 644 lib/../../outside/victim",
-        "original 644 /etc/hostname",
-        "original 644 C:/Windows/win.ini",
-        "original 644 lib\\..\\..\\outside\\victim",
-        "restored 644 ./lib/keywords.txt",
-        "original 4755 lib//keywords.txt",
-        "original rw lib/keywords.txt",
         "file 25 1234 ../outside/victim",
-        "file 25 lib/keywords.txt",
         "directory ../outside/",
-        "directory lib",
-        "copying ../outside/victim",
-        "tag /../../outside/victim",
-        "tag .ab",
     };
     auto folder_before = snapshot(arduino), outside_before = snapshot(outside);
     for (const char *line : planted) {
         SCOPED_TRACE(line);
         make_tree(arduino, {std::string(record_folder) + "record.txt=" + sound + line + "\n"});
         folder_before = snapshot(arduino);
-        cli_run run = run_cli("uninstall '" + arduino + "'", scratch.path());
+        program_run run = run_cli({"uninstall", arduino}, scratch.path());
         EXPECT_EQ(1, run.status);
         EXPECT_EQ("Unable to read \"" + std::string(record_folder) + "record.txt\".\n", run.err);
         EXPECT_EQ(folder_before, snapshot(arduino));
@@ -350,7 +307,7 @@ TEST_F(undo, uninstall_refuses_a_record_that_leads_out_of_the_folder)
     }
     // The record as the install wrote it still undoes the install.
     make_tree(arduino, {std::string(record_folder) + "record.txt=" + sound});
-    EXPECT_EQ(0, run_cli("uninstall '" + arduino + "'", scratch.path()).status);
+    EXPECT_EQ(0, run_cli({"uninstall", arduino}, scratch.path()).status);
     EXPECT_EQ(outside_before, snapshot(outside));
 }
 
@@ -359,22 +316,21 @@ TEST_F(undo, uninstall_refuses_a_record_that_leads_out_of_the_folder)
 TEST_F(undo, a_fifo_in_a_created_file_s_place_holds_nothing)
 {
     std::string arduino = folders().at("0022");
-    ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
+    ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
     ASSERT_EQ(1, detect_version(arduino.c_str()));
     std::string created;
-    for (int i = 0; i < PAYLOAD_COUNT && created.empty(); i++) {
-        entry_plan plan;
-        ASSERT_EQ(0, plan_entry(i, &plan, EVERY_LIBRARY)) << error_text;
-        if (plan.action == PLAN_WRITE && skip_prefix(payload_name[i], "examples/") != NULL)
-            created = std::string(plan.subdir) + plan.relative;
+    for (const placement &place : plan_install(EVERY_LIBRARY)) {
+        ASSERT_NE(PLACE_FAILED, place.action) << place.failure;
+        if (place.action == PLACE_WRITE && skip_prefix(payload_name[place.entry], "examples/") != NULL && created.empty())
+            created = place.path;
     }
     ASSERT_FALSE(created.empty());
     fs::remove(arduino + created);
     ASSERT_EQ(0, mkfifo((arduino + created).c_str(), 0644));
-    cli_run run = run_cli("verify '" + arduino + "' --libraries=all", scratch.path());
+    program_run run = run_cli({"verify", arduino, "--libraries=all"}, scratch.path());
     EXPECT_EQ(1, run.status);
     EXPECT_NE(std::string::npos, run.out.find("missing: " + created + "\n")) << run.out;
-    run = run_cli("uninstall '" + arduino + "'", scratch.path());
+    run = run_cli({"uninstall", arduino}, scratch.path());
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_NE(std::string::npos, run.out.find("kept, changed since the install: " + created + "\n")) << run.out;
 }
@@ -415,7 +371,7 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
             continue;
         fs::copy(pristine, arduino, fs::copy_options::recursive);
         if (c.installed) {
-            ASSERT_EQ(0, run_cli("install '" + arduino + "' --libraries=all", scratch.path()).status);
+            ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
         }
         int inf = payload_find("zorbel_serial.inf");
         if (c.before == "bound driver" && inf >= 0)

@@ -6,9 +6,11 @@
 # On Linux the copy is unpacked in the home folder beside a plain documents folder, and the INF
 # store is our layer's. The
 # Windows build runs under Wine (emulator given): the copy, named beyond ASCII, is entered from
-# the documents folder by a double click, and the store is Wine's.
+# the documents folder by a double click, and the store is Wine's; there a program of the test's own
+# first holds the editor's jar, as the running Arduino software does: Install is refused with
+# nothing written and stays usable, and once the jar is free Install goes through.
 # Usage: wizard_end_to_end_test.sh <screenshot dir> <vantorix_xwindow> <pictures dir> <copy-arduino>
-#        <emulator or ""> <vantorix_cli> <vantorix_installer>
+#        <emulator or ""> <vantorix_cli> <vantorix_installer> [<hold_file.exe>]
 # Needs DISPLAY (see with-private-display); under Wine, WINEPREFIX names a prefix of the test's own.
 set -u
 shots=$1
@@ -18,13 +20,14 @@ copy_arduino=$4
 emulator=$5
 cli=$6
 installer=$7
+holder=${8:-}
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 on_windows() { [ -n "$emulator" ]; }
 run() { if on_windows; then "$emulator" "$@"; else "$@"; fi; }
 
 root=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$root"' EXIT
+trap 'exec 9>&-; kill "$pid" 2>/dev/null; rm -rf "$root"' EXIT
 pid=
 if on_windows; then
     # The Windows build writes text lines with CR LF.
@@ -94,6 +97,7 @@ click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 key() { xdotool key --window "$window" "$1"; }
 # Inside the footer buttons, clear of their frames: a label there is dark only while the button is active.
 next_active() { ink 270 328 70 16; }
+back_active() { ink 170 328 70 16; }
 cancel_active() { ink 400 328 70 16; }
 
 # Saves the page as it is now once it differs from the previous page's screenshot (it has been
@@ -154,6 +158,21 @@ shot_of_page 4-libraries-all 4-libraries || give_up "All changed nothing on the 
 click 305 336
 
 shot_of_page 5-copy 4-libraries-all || give_up "no screenshot of the copy page"
+if [ -n "$holder" ]; then
+    # The holder reads its standard input from a FIFO: closing our end lets it go.
+    mkfifo "$root/release"
+    run "$holder" "${arduino_path}lib/pde.jar" <"$root/release" >"$root/held" 2>&1 &
+    holder_pid=$!
+    exec 9>"$root/release"
+    wait_for 60 grep -q held "$root/held" || give_up "the holder did not take the jar: $(cat "$root/held")"
+    click 305 336
+    shot_of_page 5-copy-refused 5-copy || give_up "no screenshot of the copy page after Install"
+    wait_for 20 next_active || fail "Install is not active again after the refusal"
+    back_active || fail "Back is not active after the refusal"
+    [ "$(snapshot)" = "$pristine" ] || fail "the refused install changed the copy"
+    exec 9>&-
+    wait "$holder_pid"
+fi
 click 305 336
 wait_for 120 shows 5 65 "$pictures/final.png" || give_up "the finished page did not come"
 wait_for 20 cancel_active || give_up "Done is not active on the finished page"

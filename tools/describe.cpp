@@ -1,7 +1,9 @@
 // vantorix_describe: writes the recognition file and the location file that a payload needs for
 // one Arduino release, from a folder that holds that release as it ships.
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <zip.h>
@@ -13,7 +15,8 @@
 #include "tools/payload_list.h"
 
 static const char usage[] =
-    "usage: vantorix_describe <arduino folder> <version name> [<payload list>] [--out DIR]\n";
+    "usage: vantorix_describe <arduino folder> <version name> [<payload list>] [--out DIR]\n"
+    "       vantorix_describe --check <payload list> <version name>\n";
 
 // The editor's jar, and the two of its classes that tell one release from another.
 static const char jar_path[] = "lib/pde.jar";
@@ -43,11 +46,6 @@ struct class_pairs {
     uint32_t sums[2], sizes[2];
 };
 
-static uint32_t cksum_of(const unsigned char *bytes, size_t size)
-{
-    return cksum_final(cksum_add(0, bytes, size), (uint32_t)size);
-}
-
 // Pair A of each described class: its cksum and size in the folder's jar.
 static bool read_jar_pairs(const std::string &folder, class_pairs pairs[2], std::string &problem)
 {
@@ -76,25 +74,18 @@ static bool read_jar_pairs(const std::string &folder, class_pairs pairs[2], std:
             problem = "the editor's jar \"" + jar + "\" has no readable \"" + described_classes[i] + "\"";
             break;
         }
-        pairs[i].sums[0] = pairs[i].sums[1] = cksum_of(bytes.data(), bytes.size());
+        pairs[i].sums[0] = pairs[i].sums[1] = posix_cksum(bytes.data(), bytes.size());
         pairs[i].sizes[0] = pairs[i].sizes[1] = (uint32_t)bytes.size();
     }
     zip_close(archive);
     return ok;
 }
 
-// A location key's value in a location file's text: the quoted text after its first occurrence.
-static std::string location_in(const std::vector<unsigned char> &text, const std::string &key)
+// A location key's value in a location file's text, by the engine's own rule; "" when none.
+static std::string location_in(const std::vector<unsigned char> &text, const char *key)
 {
-    std::string s(text.begin(), text.end());
-    size_t at = s.find(key);
-    if (at == std::string::npos)
-        return "";
-    at = s.find_first_not_of(" \t\r\n\v\f", at + key.size());
-    if (at == std::string::npos || s[at] != '"')
-        return "";
-    size_t end = s.find('"', at + 1);
-    return end == std::string::npos ? "" : s.substr(at + 1, end - at - 1);
+    char value[256];
+    return location_in_text(text.data(), text.size(), key, value, sizeof value) ? value : "";
 }
 
 // What the list tells: pair B of each described class the payload replaces for this version, and
@@ -113,7 +104,7 @@ static bool read_list(const std::string &list_path, const std::string &version, 
             if (entry.name == version + "/WINDOWS/" + described_classes[i]) {
                 if (!read_entry_source(entry, problem))
                     return false;
-                pairs[i].sums[1] = cksum_of(entry.bytes.data(), entry.bytes.size());
+                pairs[i].sums[1] = posix_cksum(entry.bytes.data(), entry.bytes.size());
                 pairs[i].sizes[1] = (uint32_t)entry.bytes.size();
             }
         size_t slash = entry.name.find('/');
@@ -200,19 +191,42 @@ static bool write_file(const std::string &path, const std::string &text, std::st
     return ok;
 }
 
-static std::string version_problem(const std::string &version)
+// Makes the folder and every missing one above it.
+static bool make_folders(const std::string &path, std::string &problem)
 {
-    if (version.empty() || version[0] < '0' || version[0] > '9')
-        return "the version name \"" + version + "\" does not begin with a digit";
-    if (version.find('/') != std::string::npos || version.find('\\') != std::string::npos)
-        return "the version name \"" + version + "\" contains a separator";
-    if (version.size() > 63)
-        return "the version name \"" + version + "\" is longer than 63 characters";
-    return "";
+    for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+        std::string level = path.substr(0, at);
+        if (!level.empty() && mkdir(level.c_str(), 0777) != 0 && !(errno == EEXIST && is_kind(level, S_IFDIR))) {
+            problem = "cannot make the folder \"" + level + "\": " + strerror(errno);
+            return false;
+        }
+        if (at == std::string::npos)
+            return true;
+    }
+}
+
+// The path of a file in folder as seen from base; both folders exist.
+static std::string relative_path(const std::string &base, const std::string &folder, const std::string &file)
+{
+    char resolved[PATH_MAX];
+    // The levels of each absolute path, the root's "/" left out.
+    std::vector<std::string> from = split_text(realpath(base.c_str(), resolved) ? resolved + 1 : base, '/');
+    std::vector<std::string> to = split_text(realpath(folder.c_str(), resolved) ? resolved + 1 : folder, '/');
+    size_t common = 0;
+    while (common < from.size() && common < to.size() && from[common] == to[common])
+        common++;
+    std::string path;
+    for (size_t i = common; i < from.size(); i++)
+        path += "../";
+    for (size_t i = common; i < to.size(); i++)
+        path += to[i] + "/";
+    return path + file;
 }
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && strcmp(argv[1], "--check") == 0)
+        return check_release(argv[2], argv[3]);
     std::vector<std::string> arguments;
     std::string out = ".";
     for (int i = 1; i < argc; i++) {
@@ -225,7 +239,7 @@ int main(int argc, char **argv)
         fputs(usage, stderr);
         return 2;
     }
-    std::string folder = arguments[0], version = arguments[1], problem = version_problem(version);
+    std::string folder = arguments[0], version = arguments[1], problem = version_name_problem(version, "the version name");
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     class_pairs pairs[2];
@@ -237,14 +251,18 @@ int main(int argc, char **argv)
     if (problem.empty() && arguments.size() == 3)
         read_list(arguments[2], version, pairs, hardware_folder, problem);
     std::string criteria = out + "/directory_criteria.txt", locations = out + "/locations.txt";
-    if (problem.empty() && write_file(criteria, criteria_text(folder, pairs), problem))
+    if (problem.empty() && make_folders(out, problem) && write_file(criteria, criteria_text(folder, pairs), problem))
         write_file(locations, locations_text(folder, hardware_folder), problem);
     if (!problem.empty()) {
         fprintf(stderr, "vantorix_describe: %s\n", problem.c_str());
         return 1;
     }
-    // The two lines the payload list needs for the release.
+    // The two lines the payload list needs for the release, their sources as the list reads them.
+    std::string base = arguments.size() == 3 ? folder_of(arguments[2]) : ".";
+    if (arguments.size() == 2)
+        fputs("vantorix_describe: without a payload list, the sources are relative to the current folder\n", stderr);
     printf("%s/WINDOWS/directory_criteria.txt\t%s\n%s/WINDOWS/locations.txt\t%s\n", version.c_str(),
-           criteria.c_str(), version.c_str(), locations.c_str());
+           relative_path(base, out, "directory_criteria.txt").c_str(), version.c_str(),
+           relative_path(base, out, "locations.txt").c_str());
     return 0;
 }

@@ -14,18 +14,23 @@
  */
 
 
-std::vector<std::string> text_lines(const std::string &text)
+std::vector<std::string> split_text(const std::string &text, char separator)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string> parts;
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find('\n', start);
+        size_t end = text.find(separator, start);
         if (end == std::string::npos)
             end = text.size();
-        lines.push_back(text.substr(start, end - start));
+        parts.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    return lines;
+    return parts;
+}
+
+std::vector<std::string> text_lines(const std::string &text)
+{
+    return split_text(text, '\n');
 }
 
 static std::string where(const std::string &list_path, int line)
@@ -41,7 +46,7 @@ static bool is_blank(const std::string &line)
     return true;
 }
 
-static std::string folder_of(const std::string &path)
+std::string folder_of(const std::string &path)
 {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
@@ -71,11 +76,13 @@ static std::string name_problem(const std::string &name)
     return "";
 }
 
-static bool read_file(const std::string &path, std::vector<unsigned char> &bytes, std::string &problem)
+// Reads the file at path; a problem names it as shown.
+static bool read_file(const std::string &path, const std::string &shown, std::vector<unsigned char> &bytes,
+                      std::string &problem)
 {
     FILE *file = fopen(path.c_str(), "rb");
     if (file == NULL) {
-        problem = "cannot open \"" + path + "\": " + strerror(errno);
+        problem = "cannot open \"" + shown + "\": " + strerror(errno);
         return false;
     }
     unsigned char chunk[65536];
@@ -86,7 +93,7 @@ static bool read_file(const std::string &path, std::vector<unsigned char> &bytes
     int saved = errno;
     fclose(file);
     if (failed) {
-        problem = "error reading \"" + path + "\": " + strerror(saved);
+        problem = "error reading \"" + shown + "\": " + strerror(saved);
         return false;
     }
     return true;
@@ -119,19 +126,32 @@ static std::vector<payload_entry> parse_lines(const std::string &list_path, cons
         if (problem.empty() && first_line.count(entry.name))
             problem = "the entry name \"" + entry.name + "\" is already used on line " +
                       std::to_string(first_line[entry.name]);
-        if (problem.empty()) {
-            entry.source_path = source[0] == '/' ? source : folder + "/" + source;
-            if (read_sources)
-                read_file(entry.source_path, entry.bytes, problem);
-        }
         if (!problem.empty()) {
             errors.push_back(where(list_path, line_number) + problem);
             continue;
         }
+        entry.source_path = source[0] == '/' ? source : folder + "/" + source;
+        // A source that cannot be read is named as the line wrote it; its entry still counts for
+        // the checks of names, which would otherwise report the entries of its version too.
+        if (read_sources && !read_file(entry.source_path, source, entry.bytes, problem))
+            errors.push_back(where(list_path, line_number) + problem);
         first_line[entry.name] = line_number;
         entries.push_back(entry);
     }
     return entries;
+}
+
+std::string version_name_problem(const std::string &version, const std::string &what)
+{
+    if (version.find('/') != std::string::npos)
+        return what + " \"" + version + "\" contains \"/\"";
+    if (version.find('\\') != std::string::npos)
+        return what + " \"" + version + "\" contains a backslash";
+    if (version.empty() || version[0] < '0' || version[0] > '9')
+        return what + " \"" + version + "\" does not begin with a digit";
+    if (version.size() > 63)
+        return what + " \"" + version + "\" is longer than 63 characters";
+    return "";
 }
 
 static bool starts_with(const std::string &text, const std::string &prefix)
@@ -152,13 +172,10 @@ static void check_versions(const std::string &list_path, const std::vector<paylo
             continue;
         std::string version = entry.name.substr(0, marker);
         std::string at = where(list_path, entry.line);
+        std::string problem = version_name_problem(version, "the version directory");
         claimed.push_back(version);
-        if (version.find('/') != std::string::npos)
-            errors.push_back(at + "the version directory \"" + version + "\" contains \"/\"");
-        else if (version.empty() || version[0] < '0' || version[0] > '9')
-            errors.push_back(at + "the version directory \"" + version + "\" does not begin with a digit");
-        else if (version.size() > 63)
-            errors.push_back(at + "the version directory \"" + version + "\" is longer than 63 characters");
+        if (!problem.empty())
+            errors.push_back(at + problem);
         else if (version_line.count(version))
             errors.push_back(at + "the version directory \"" + version + "\" already has a recognition file, on line " +
                              std::to_string(version_line[version]));
@@ -205,7 +222,7 @@ static std::vector<payload_entry> parse_list_file(const std::string &list_path, 
 {
     std::vector<unsigned char> bytes;
     std::string problem;
-    if (!read_file(list_path, bytes, problem)) {
+    if (!read_file(list_path, list_path, bytes, problem)) {
         errors.push_back(problem);
         return {};
     }
@@ -229,5 +246,5 @@ std::vector<payload_entry> read_payload_names(const std::string &list_path, std:
 bool read_entry_source(payload_entry &entry, std::string &problem)
 {
     entry.bytes.clear();
-    return read_file(entry.source_path, entry.bytes, problem);
+    return read_file(entry.source_path, entry.source_path, entry.bytes, problem);
 }

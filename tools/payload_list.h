@@ -15,12 +15,22 @@ struct payload_entry {
 // Returns the entries in list order; every problem found is added to errors as "list:line: text".
 std::vector<payload_entry> read_payload_list(const std::string &list_path, std::vector<std::string> &errors);
 
+// The parts of a text between separators, without them; a last part without one counts too.
+std::vector<std::string> split_text(const std::string &text, char separator);
+
+// The folder a path names a file in: "." for a bare name, "/" for a file at the root.
+std::string folder_of(const std::string &path);
+
 // The lines of a text split at each LF, without it; a last line without LF counts too.
 std::vector<std::string> text_lines(const std::string &text);
 
 // Reads the list file's lines alone: the entries without their bytes, and no convention checked
 // beyond each line's own. Problems are added to errors as read_payload_list adds them.
 std::vector<payload_entry> read_payload_names(const std::string &list_path, std::vector<std::string> &errors);
+
+// What is wrong with the name of a version directory, as what + " \"<name>\" ...", or "" when
+// nothing is: it begins with a digit, holds no "/" or backslash and has at most 63 characters.
+std::string version_name_problem(const std::string &version, const std::string &what);
 
 // Reads an entry's source file into its bytes. Returns false with the problem when it cannot.
 bool read_entry_source(payload_entry &entry, std::string &problem);
@@ -32,8 +42,8 @@ int write_payload_sources(const std::string &list_path, const std::vector<payloa
 
 // What builds but would not recognise the folders its vendor means, each as
 // "list:line: warning: text": a recognition file without a "zipcksum:" line; a class the payload
-// carries whose "zipcksum:" line has another pair B; two versions whose "zipcksum:" lines accept
-// the same member with the same size and cksum.
+// carries whose "zipcksum:" line has another pair B; an earlier version whose "zipcksum:" lines
+// all accept a later one's folders as its lines describe them.
 std::vector<std::string> payload_warnings(const std::string &list_path, const std::vector<payload_entry> &entries);
 
 // One "zipcksum:" line of a recognition file: pair A at index 0, pair B at index 1.
@@ -47,3 +57,8 @@ std::vector<zipcksum_line> zipcksum_lines(const std::vector<unsigned char> &crit
 
 // Whether the line passes a member of that cksum and size: each against either pair.
 bool zipcksum_accepts(const zipcksum_line &line, uint32_t sum, uint32_t size);
+
+// Prints what the release's part of the list lacks that another release of it has (classes for
+// the editor's jar, the keyword list, the board list, examples, location keys) and each of its
+// entries that no placement rule installs. Returns 0 when there is none, else 1.
+int check_release(const std::string &list_path, const std::string &version);

@@ -53,11 +53,6 @@ bool zipcksum_accepts(const zipcksum_line &line, uint32_t sum, uint32_t size)
     return (sum == line.sums[0] || sum == line.sums[1]) && (size == line.sizes[0] || size == line.sizes[1]);
 }
 
-static uint32_t cksum_of(const std::vector<unsigned char> &bytes)
-{
-    return cksum_final(cksum_add(0, bytes.data(), bytes.size()), (uint32_t)bytes.size());
-}
-
 struct version_criteria {
     std::string version;
     const payload_entry *entry;
@@ -72,6 +67,42 @@ static std::string at_line(const std::string &list_path, int line)
 static std::string pair_text(uint32_t sum, uint32_t size)
 {
     return "cksum " + std::to_string(sum) + " and size " + std::to_string(size);
+}
+
+static const zipcksum_line *line_for(const version_criteria &v, const zipcksum_line &other)
+{
+    for (const zipcksum_line &line : v.lines)
+        if (line.archive == other.archive && line.member == other.member)
+            return &line;
+    return NULL;
+}
+
+// Whether every "zipcksum:" line of earlier accepts the member as later's line for it describes
+// it, before an install or after. A member that later has no line for may tell them apart.
+static bool takes_folders_of(const version_criteria &earlier, const version_criteria &later)
+{
+    if (earlier.lines.empty())
+        return false;
+    for (const zipcksum_line &line : earlier.lines) {
+        const zipcksum_line *theirs = line_for(later, line);
+        if (theirs == NULL ||
+            !(zipcksum_accepts(line, theirs->sums[0], theirs->sizes[0]) ||
+              zipcksum_accepts(line, theirs->sums[1], theirs->sizes[1])))
+            return false;
+    }
+    return true;
+}
+
+// What to add to the earlier release's recognition file: a line for a member that only the later
+// one's lines name, else for any member of the jar that the two releases do not share.
+static std::string telling_apart(const version_criteria &earlier, const version_criteria &later)
+{
+    for (const zipcksum_line &line : later.lines)
+        if (line_for(earlier, line) == NULL)
+            return "add a \"zipcksum:\" line for \"" + line.member + "\" of \"" + line.archive + "\" to \"" +
+                   earlier.version + "\" to tell them apart";
+    return "add a \"zipcksum:\" line for a member of \"" + earlier.lines[0].archive +
+           "\" that differs between the two releases to \"" + earlier.version + "\" to tell them apart";
 }
 
 std::vector<std::string> payload_warnings(const std::string &list_path, const std::vector<payload_entry> &entries)
@@ -92,7 +123,7 @@ std::vector<std::string> payload_warnings(const std::string &list_path, const st
         for (const zipcksum_line &line : v.lines)
             for (const payload_entry &entry : entries)
                 if (entry.name == v.version + "/WINDOWS/" + line.member) {
-                    uint32_t sum = cksum_of(entry.bytes), size = (uint32_t)entry.bytes.size();
+                    uint32_t sum = posix_cksum(entry.bytes.data(), entry.bytes.size()), size = (uint32_t)entry.bytes.size();
                     if (sum != line.sums[1] || size != line.sizes[1])
                         warnings.push_back(at + "the \"zipcksum:\" line of \"" + v.version + "\" for \"" + line.member +
                                            "\" has pair B " + pair_text(line.sums[1], line.sizes[1]) +
@@ -103,20 +134,12 @@ std::vector<std::string> payload_warnings(const std::string &list_path, const st
     }
     for (size_t earlier = 0; earlier < versions.size(); earlier++)
         for (size_t later = earlier + 1; later < versions.size(); later++)
-            for (const zipcksum_line &first : versions[earlier].lines)
-                for (const zipcksum_line &second : versions[later].lines) {
-                    if (first.member != second.member || first.archive != second.archive)
-                        continue;
-                    for (int pair = 0; pair < 2; pair++)
-                        if (zipcksum_accepts(first, second.sums[pair], second.sizes[pair])) {
-                            warnings.push_back(
-                                at_line(list_path, versions[later].entry->line) + "the \"zipcksum:\" lines of \"" +
-                                versions[earlier].version + "\" (line " + std::to_string(versions[earlier].entry->line) +
-                                ") and \"" + versions[later].version + "\" both accept \"" + second.member + "\" with " +
-                                pair_text(second.sums[pair], second.sizes[pair]) + ": \"" + versions[earlier].version +
-                                "\", tried first, would take the folders of \"" + versions[later].version + "\"");
-                            break;
-                        }
-                }
+            if (takes_folders_of(versions[earlier], versions[later]))
+                warnings.push_back(at_line(list_path, versions[later].entry->line) + "the \"zipcksum:\" lines of \"" +
+                                   versions[earlier].version + "\" (line " +
+                                   std::to_string(versions[earlier].entry->line) + ") all accept the folders of \"" +
+                                   versions[later].version + "\": \"" + versions[earlier].version +
+                                   "\", tried first, would take them; " +
+                                   telling_apart(versions[earlier], versions[later]));
     return warnings;
 }

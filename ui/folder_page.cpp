@@ -1,14 +1,22 @@
 // The Arduino folder page: a small directory browser whose Next works only on a recognised folder.
+#include <errno.h>
+#include <stdio.h>
 #include <string.h>
+#include <string>
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_File_Browser.H>
 #include <FL/filename.H>
+#include <FL/fl_utf8.h>
 
+#include "payload/payload.h"
 #include "platform/arduino_locations.h"
 #include "platform/documents_folder.h"
+#include "platform/file_system.h"
 #include "platform/path_encoding.h"
+#include "platform/rights_advice.h"
 #include "recognize/recognize.h"
 #include "ui/ui.h"
 
@@ -138,12 +146,41 @@ void list_browser_dir()
     folder_browser->load(browser_dir, fl_casenumericsort);
 }
 
+// Whether the folder holds what every Arduino 1.x release has, recognised or not.
+static bool has_arduino_landmark(const char *folder)
+{
+    std::string path = folder;
+    return fl_access((path + "lib/pde.jar").c_str(), 0) == 0 || fl_access((path + "revisions.txt").c_str(), 0) == 0;
+}
+
+// Why Next is inactive on arduino_dir, or null when it is active.
+static const char *folder_refusal()
+{
+    static char text[512];
+    char folder[FOLDER_PATH_SIZE];
+    if (path_for_engine(arduino_dir, folder, sizeof folder) != 0 || !detect_version(folder)) {
+        if (arduino_dir[0] == '\0' || !has_arduino_landmark(arduino_dir))
+            return "Not an Arduino folder: choose the folder that holds the Arduino software.";
+        snprintf(text, sizeof text, "This Arduino release is not supported; the add-on supports %s.",
+                 supported_version_list());
+        return text;
+    }
+    // The empty path, like any relative one, is the current folder's.
+    if (directory_writable(folder[0] != '\0' ? folder : ".") != 0)
+        return folder_rights_advice(folder, errno);
+    return NULL;
+}
+
 void test_arduino_dir()
 {
-    if (is_recognised(arduino_dir))
+    const char *refusal = folder_refusal();
+    if (refusal == NULL)
         folder_next_button->activate();
     else
         folder_next_button->deactivate();
+    // The status has no box of its own: its old text must be drawn over by what lies behind it.
+    folder_status_label->label(refusal != NULL ? refusal : "");
+    folder_status_label->redraw_label();
 }
 
 void folder_browser_callback(Fl_Widget *, void *)

@@ -24,10 +24,8 @@ static png_image *shown_picture;
 
 void fill_library_browser()
 {
-    char name[256];
-    for (int i = 0; i < PAYLOAD_COUNT; i++)
-        if (optional_library_of(payload_name[i], name) && find_library(name) == 0)
-            library_browser->add(name);
+    for (const std::string &name : optional_libraries())
+        library_browser->add(name.c_str());
 }
 
 // The install asks once per library entry, so the same name comes many times in a row.

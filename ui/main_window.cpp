@@ -29,12 +29,13 @@ Fl_Button *driver_skip_button, *driver_update_button;
 Fl_Choice *path_choice;
 Fl_File_Browser *folder_browser;
 Fl_Button *folder_next_button;
+Fl_Box *folder_status_label;
 
 Fl_Check_Browser *library_browser;
 Fl_Round_Button *libraries_all_button, *libraries_none_button;
 Fl_Box *library_name_box, *library_picture_box, *library_spacer_box, *library_description_box;
 
-Fl_Box *copy_status_label, *copy_message_box;
+Fl_Box *copy_subtitle_label, *copy_status_label, *copy_message_box;
 Fl_Progress *copy_progress;
 Fl_Button *copy_back_button, *install_button, *copy_cancel_button;
 
@@ -78,13 +79,15 @@ static void footer_line()
 }
 
 // The white band with title and subtitle, the logo, and the line under them (pages 2 to 6).
-static void page_header(const char *title, const char *subtitle)
+// Returns the subtitle's box.
+static Fl_Box *page_header(const char *title, const char *subtitle)
 {
     plain_box(0, 0, 400, 60, FL_FLAT_BOX)->color(FL_WHITE);
     make_label(10, 6, FL_HELVETICA_BOLD, 16, 0, title);
-    make_label(16, 32, FL_HELVETICA, 16, 0, subtitle);
+    Fl_Box *subtitle_box = make_label(16, 32, FL_HELVETICA, 16, 0, subtitle);
     plain_box(400, 0, 100, 60, FL_FLAT_BOX)->image(header_logo);
     plain_box(0, 60, 500, 2, FL_THIN_DOWN_BOX);
+    return subtitle_box;
 }
 
 static Fl_Group *begin_page()
@@ -161,6 +164,11 @@ static void build_folder_page()
     footer_button(back_x, "Back", back_callback);
     footer_button(cancel_x, "Cancel", exit_callback);
     folder_next_button = footer_button(next_x, "Next", next_callback);
+    // In the free line between the list and the footer, after the widgets the page always had;
+    // its texts fit the line, and a long list of releases is cut at its end.
+    folder_status_label = plain_box(32, 299, 436, 13, FL_NO_BOX);
+    folder_status_label->labelsize(11);
+    folder_status_label->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_CLIP);
     // The start folder may be an Arduino folder: then Next is usable at once.
     test_arduino_dir();
     folder_page->end();
@@ -197,7 +205,9 @@ static void build_libraries_page()
 static void build_copy_page()
 {
     copy_page = begin_page();
-    page_header("Copy Files To Arduino Folder", "Click install to begin");
+    copy_subtitle_label = page_header("Copy Files To Arduino Folder", "Click install to begin");
+    // The subtitle says what happened after a run: its old text is drawn over across the band.
+    copy_subtitle_label->size(400 - copy_subtitle_label->x(), copy_subtitle_label->h());
     footer_line();
     // Sized for the longest text it will show, then set to the first one.
     copy_status_label = make_label(64, 80, FL_HELVETICA, 16, 0, "Files to be installed:............");
@@ -234,6 +244,7 @@ static void build_finished_page()
 void build_main_window()
 {
     main_window = new Fl_Window(500, 360, "Vantorix 0.97 Installer");
+    main_window->callback(window_close_callback);
     setup_wizard = new Fl_Wizard(0, 0, 500, 360);
     build_welcome_page();
     header_logo = new png_image(payload_find("zorbel_icon.png"));

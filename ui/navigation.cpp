@@ -1,6 +1,7 @@
 // The Back, Next and Cancel/Done buttons of every page.
 #include <stdlib.h>
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 #include <FL/Fl_Wizard.H>
 
 #include "driver/driver.h"
@@ -21,6 +22,13 @@ void back_callback(Fl_Widget *, void *)
     if (setup_wizard->value() == folder_page)
         Fl::add_timeout(driver_check_delay, driver_check, NULL);
     setup_wizard->prev();
+}
+
+// Closing the window half way through the copy would leave the folder half installed.
+void window_close_callback(Fl_Widget *, void *)
+{
+    if (!install_running)
+        main_window->hide();
 }
 
 void exit_callback(Fl_Widget *, void *)

@@ -31,6 +31,8 @@ extern Fl_Button *driver_skip_button, *driver_update_button;
 extern Fl_Choice *path_choice;
 extern Fl_File_Browser *folder_browser;
 extern Fl_Button *folder_next_button;
+// One line that says why Next is inactive; empty while it is active.
+extern Fl_Box *folder_status_label;
 
 // The folder that folder_browser lists, and the one selected: the install target.
 // "/" separators, ending in "/" unless empty; empty browser_dir lists the drives. Both are
@@ -48,7 +50,7 @@ extern Fl_Box *library_name_box, *library_picture_box, *library_spacer_box, *lib
 extern const char *found_library_text;
 extern int found_library_line;
 
-extern Fl_Box *copy_status_label, *copy_message_box;
+extern Fl_Box *copy_subtitle_label, *copy_status_label, *copy_message_box;
 extern Fl_Progress *copy_progress;
 extern Fl_Button *copy_back_button, *install_button, *copy_cancel_button;
 
@@ -60,6 +62,11 @@ void build_main_window();
 // whole. FLTK takes an "@" in a label for the start of a symbol and draws nothing of the text
 // after it; "@@" it draws as one "@".
 void literal_label(char *label, int size, const char *engine_text);
+
+// Makes text, in out (size bytes), the wrapped label of widget at the largest size from largest
+// down at which it fits whole, each word wider than the widget broken; the smallest readable
+// size when none does.
+void fit_label(Fl_Widget *widget, const char *text, char *out, int size, int largest);
 
 // A box exactly as large as its text in the given font; centred on x when centred is 1.
 // The text becomes the label as it is, without a copy.
@@ -86,7 +93,8 @@ void fill_path_choice();
 // folder_browser lists browser_dir's subfolders.
 void list_browser_dir();
 
-// Next on the folder page is usable exactly while arduino_dir is a recognised Arduino folder.
+// Next on the folder page is usable exactly while arduino_dir is a recognised Arduino folder that
+// this user may write into; otherwise folder_status_label says why not.
 void test_arduino_dir();
 
 void folder_browser_callback(Fl_Widget *, void *);
@@ -105,6 +113,26 @@ void library_browser_callback(Fl_Widget *, void *);
 void libraries_all_callback(Fl_Widget *, void *);
 void libraries_none_callback(Fl_Widget *, void *);
 
+// The driver page's controller.
+extern int driver_check_ran, driver_done;
+// Timeout callback that the wizard schedules each time the user arrives at the driver page.
+void driver_check(void *data);
+void skip_driver_callback(Fl_Widget *, void *);
+void update_driver_callback(Fl_Widget *, void *);
+void install_driver_callback(Fl_Widget *, void *);
+
+// The copy page's install run: Install starts a chain of one-shot timeouts, one entry per tick.
+extern int install_pos;  // the entry the next step installs; the number of entries done
+extern int install_running;  // 1 from the run's first entry until it has ended
+void start_install(Fl_Widget *, void *);
+void install_step(void *);
+void show_install_error(void *);
+// A run refused before it wrote anything: Install tries again, Back leads to another folder.
+void show_install_refusal(void *);
+void finish_install(void *);
+
+// The window's close button and Escape: they close the window, except while the copy runs.
+void window_close_callback(Fl_Widget *, void *);
 void back_callback(Fl_Widget *, void *);
 void next_callback(Fl_Widget *, void *);
 void exit_callback(Fl_Widget *, void *);

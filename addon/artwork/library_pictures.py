@@ -118,9 +118,64 @@ def shift_chain():
     save(image, "ShiftChain")
 
 
+def morse_beacon():
+    """A beacon lamp sending "SOS": its dots and dashes run off to the right."""
+    image, draw = canvas(200, 40)
+    draw.rectangle([14 * SS, 26 * SS, 30 * SS, 34 * SS], fill=CHIP)
+    draw.ellipse([10 * SS, 6 * SS, 34 * SS, 30 * SS], fill=AMBER, outline=INK, width=SS)
+    for ray in range(3):
+        y = 10 + ray * 7
+        line(draw, [(38, y), (46, y)], AMBER, 2)
+    x = 54
+    for symbol in "... --- ...":
+        if symbol == ".":
+            draw.ellipse([x * SS, 16 * SS, (x + 6) * SS, 22 * SS], fill=BLUE)
+            x += 10
+        elif symbol == "-":
+            draw.rounded_rectangle([x * SS, 16 * SS, (x + 16) * SS, 22 * SS], radius=3 * SS, fill=BLUE)
+            x += 20
+        else:
+            x += 8
+    save(image, "MorseBeacon")
+
+
+def crc8():
+    """A message of bytes followed by its checksum byte, which the check finds right."""
+    image, draw = canvas(200, 44)
+    for i in range(6):
+        x = 10 + i * 24
+        draw.rounded_rectangle([x * SS, 12 * SS, (x + 20) * SS, 32 * SS], radius=3 * SS, fill=(255, 255, 255),
+                               outline=EDGE, width=SS)
+        for bit in range(3):
+            on = (i * 5 + bit * 3) % 4 != 0
+            line(draw, [(x + 5, 17 + bit * 5), (x + 15 if on else x + 10, 17 + bit * 5)], INK, 1.5)
+    x = 10 + 6 * 24 + 4
+    draw.rounded_rectangle([x * SS, 12 * SS, (x + 22) * SS, 32 * SS], radius=3 * SS, fill=BLUE)
+    line(draw, [(x + 5, 22), (x + 10, 27), (x + 18, 16)], (255, 255, 255), 2.5)
+    save(image, "Crc8")
+
+
+def byte_queue():
+    """Bytes going into a row of cells at one end and leaving it at the other, in their order."""
+    image, draw = canvas(200, 40)
+    for cell in range(8):
+        x = 36 + cell * 16
+        filled = 2 <= cell <= 6
+        draw.rectangle([x * SS, 10 * SS, (x + 14) * SS, 30 * SS], fill=LIGHT_BLUE if filled else (255, 255, 255),
+                       outline=EDGE, width=SS)
+    line(draw, [(8, 20), (30, 20)], GREEN, 3)
+    draw.polygon([(30 * SS, 14 * SS), (36 * SS, 20 * SS), (30 * SS, 26 * SS)], fill=GREEN)
+    line(draw, [(166, 20), (186, 20)], RED, 3)
+    draw.polygon([(186 * SS, 14 * SS), (192 * SS, 20 * SS), (186 * SS, 26 * SS)], fill=RED)
+    save(image, "ByteQueue")
+
+
 if __name__ == "__main__":
     debouncer()
     pulse()
     interval()
     smoother()
     shift_chain()
+    morse_beacon()
+    crc8()
+    byte_queue()

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "install/install.h"
+#include "install/placement.h"
+#include "install/safe_write.h"
 #include "recognize/recognize.h"
 #include "tests/fuzz/fuzz_payload.h"
 
@@ -76,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz_write_file(boards, (const unsigned char *)old.data(), old.size());
     fuzz_payload_set(2, "fz/boards.txt", (const unsigned char *)list.data(), list.size());
 
-    if (merge_board_list(folder.c_str(), 2) != 0) {
+    if (merge_board_list(folder.c_str(), "hardware/zorbel/boards.txt", 2) != 0) {
         fprintf(stderr, "merge failed: %s\n", error_text);
         abort();
     }

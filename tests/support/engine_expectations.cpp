@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "install/install.h"
+#include "install/placement.h"
 #include "payload/payload.h"
 #include "tests/support/engine_expectations.h"
 
@@ -32,4 +33,18 @@ const char earlier_message[] = "the message of an earlier failure";
 std::string new_message()
 {
     return strcmp(error_text, earlier_message) == 0 ? "" : error_text;
+}
+
+int install_alone(const char *arduino_dir, int index)
+{
+    wrote_program_file = 0;
+    entry_outcome = ENTRY_SKIPPED;
+    if (index < 0 || index >= PAYLOAD_COUNT)
+        return -1;
+    placement place;
+    if (place_entry(index, CHOSEN_LIBRARIES, place) != 0) {
+        wrote_program_file = place.program;
+        return -1;
+    }
+    return install_placement(arduino_dir, place);
 }

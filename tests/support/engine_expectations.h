@@ -14,3 +14,7 @@ std::string at(const std::string &text, const std::string &folder);
 extern const char earlier_message[];
 // The message a call left: error_text, or "" when it left the earlier one alone.
 std::string new_message();
+
+// Places payload entry index for the chosen libraries and puts it there, alone, outside an
+// install run; as install_entry does within one.
+int install_alone(const char *arduino_dir, int index);

@@ -126,3 +126,15 @@ std::string read_listing(const std::string &path)
     }
     return listing;
 }
+
+std::vector<std::string> differences(const file_tree &expected, const file_tree &actual)
+{
+    std::vector<std::string> found;
+    for (const auto &item : expected)
+        if (actual.count(item.first) == 0 || actual.at(item.first) != item.second)
+            found.push_back((actual.count(item.first) == 0 ? "gone: " : "changed: ") + item.first);
+    for (const auto &item : actual)
+        if (expected.count(item.first) == 0)
+            found.push_back("new: " + item.first);
+    return found;
+}

@@ -10,6 +10,9 @@
 typedef std::map<std::string, std::string> file_tree;
 file_tree read_tree(const std::string &folder);
 
+// What differs from expected in actual, one line per path: "gone: ", "changed: " or "new: " and the path.
+std::vector<std::string> differences(const file_tree &expected, const file_tree &actual);
+
 // Makes the tree below folder: "dir/" makes a directory, "path=bytes" a file.
 void make_tree(const std::string &folder, const std::vector<std::string> &items);
 

@@ -59,7 +59,7 @@ void expect_jar_defects(const std::vector<jar_defect> &cases)
         c.make(folder.path() + "lib/pde.jar");
         file_tree before = read_tree(folder.path());
         strcpy(error_text, earlier_message);
-        EXPECT_EQ(c.result, install_entry(folder.path().c_str(), entry(base_class)));
+        EXPECT_EQ(c.result, install_alone(folder.path().c_str(), entry(base_class)));
         EXPECT_EQ(c.message, new_message());
         EXPECT_EQ(1, wrote_program_file);
         EXPECT_EQ(c.result == 0 ? ENTRY_WRITTEN : ENTRY_SKIPPED, entry_outcome);
@@ -92,7 +92,7 @@ void expect_board_lists_refused(const std::vector<file_stand_in> &cases, const s
         ASSERT_NO_FATAL_FAILURE(make_release_folder_with(folder, "hardware/zorbel/boards.txt", c));
         file_tree before = read_tree(folder.path());
         strcpy(error_text, earlier_message);
-        EXPECT_EQ(-1, install_entry(folder.path().c_str(), entry(board_list)));
+        EXPECT_EQ(-1, install_alone(folder.path().c_str(), entry(board_list)));
         EXPECT_EQ(message, new_message());
         EXPECT_EQ(before, read_tree(folder.path()));
     }

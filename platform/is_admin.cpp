@@ -1,6 +1,6 @@
 // Whether the program runs with administrator rights: would Windows let this caller through a
 // descriptor that grants access to the built-in Administrators group and nobody else?
-#include "driver/driver.h"
+#include "platform/is_admin.h"
 #include "platform/security_api.h"
 
 static const DWORD token_access = TOKEN_QUERY | TOKEN_DUPLICATE;

@@ -1,5 +1,6 @@
 // The copy page's install run: one payload entry per tick of a chain of one-shot timeouts, so
-// the window stays alive and shows each file's name and the progress between entries.
+// the window stays alive and shows each file's name and the progress between entries; and what
+// the page says when the run fails or is refused before its first write.
 #include <string.h>
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -13,6 +14,14 @@
 #include "ui/ui.h"
 
 int install_pos;
+int install_running;
+
+static const char ready_subtitle[] = "Click install to begin";
+static const char refused_subtitle[] = "Nothing was installed: see why below";
+static const char failed_subtitle[] = "The install stopped: see why below";
+
+// The message box's label size as the page is built.
+static const int message_size = 12;
 
 // arduino_dir as the engine spells it.
 static char install_dir[FOLDER_PATH_SIZE];
@@ -37,6 +46,15 @@ static void set_text(Fl_Box *box, const char *text)
     box->redraw_label();
 }
 
+// The message may name the user's folders; the longest advice is shown whole in a smaller font.
+static void show_advice(const char *advice)
+{
+    static char message[2 * 2048], shown[sizeof message + 64];
+    literal_label(message, sizeof message, advice);
+    fit_label(copy_message_box, message, shown, sizeof shown, message_size);
+    copy_message_box->redraw_label();
+}
+
 void start_install(Fl_Widget *, void *)
 {
     install_button->deactivate();
@@ -49,10 +67,16 @@ void start_install(Fl_Widget *, void *)
     if (path_for_engine(arduino_dir, install_dir, sizeof install_dir) != 0)
         memcpy(install_dir, arduino_dir, sizeof install_dir);
     set_text(copy_status_label, "Files to be installed:");
+    set_text(copy_subtitle_label, ready_subtitle);
+    // The file names of a new run at the box's own size, whatever the last advice took.
+    copy_message_box->labelsize(message_size);
+    set_text(copy_message_box, "");
+    // Nothing is written before begin_install succeeds: a refusal can be tried again.
     if (begin_install(install_dir) != 0) {
-        Fl::add_timeout(0.1, show_install_error, NULL);
+        Fl::add_timeout(0.1, show_install_refusal, NULL);
         return;
     }
+    install_running = 1;
     Fl::add_timeout(0.01, install_step, NULL);
 }
 
@@ -76,17 +100,27 @@ void install_step(void *)
 void show_install_error(void *)
 {
     end_install(install_dir);
+    install_running = 0;
     copy_cancel_button->activate();
     set_text(copy_status_label, "ERROR !!!");
-    // The message may name the user's folders.
-    static char message[2 * 1024];
-    literal_label(message, sizeof message, error_advice_text());
-    set_text(copy_message_box, message);
+    set_text(copy_subtitle_label, failed_subtitle);
+    show_advice(error_advice_text());
+}
+
+void show_install_refusal(void *)
+{
+    install_button->activate();
+    copy_back_button->activate();
+    copy_cancel_button->activate();
+    set_text(copy_status_label, "ERROR !!!");
+    set_text(copy_subtitle_label, refused_subtitle);
+    show_advice(refusal_advice_text());
 }
 
 void finish_install(void *)
 {
     end_install(install_dir);
+    install_running = 0;
     setup_wizard->next();
     copy_progress->value(0);
     copy_progress->redraw();

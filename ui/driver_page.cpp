@@ -1,11 +1,14 @@
 // The driver page's controller: which state the page shows after the check, and its buttons' work.
 #include <stdio.h>
+#include <string>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Wizard.H>
 
 #include "driver/driver.h"
 #include "install/install.h"
+#include "platform/is_admin.h"
+#include "platform/serial_ports.h"
 #include "ui/ui.h"
 
 int driver_check_ran, driver_done;
@@ -34,6 +37,18 @@ static const char in_windows_text[] =
 static const char needs_64_bit_text[] =
     "This 32-bit installer cannot install the USB Serial driver on 64-bit Windows.\n\n"
     "Please run the 64-bit installer instead, or click \"Skip Driver Install\" to go on without the driver.";
+
+static const char needs_signed_text[] =
+    "Windows 8 and 8.1 install only a USB Serial driver signed by its vendor, and this installer's driver "
+    "is not signed.\n\n"
+    "Ask the vendor of your board for a signed driver, or click \"Skip Driver Install\" to go on without it.";
+
+static const char in_linux_text[] = "Linux includes the USB Serial driver: nothing needs to be installed.\n\n";
+static const char may_open_ports_text[] = "This user may open the boards' serial ports.  Just click \"Next\".";
+// Followed by the group, the group again and the user.
+static const char may_not_open_ports_text[] =
+    "To open the boards' serial ports, this user must be in the group \"%s\".  Run this command, then log "
+    "in again:\n\n    sudo usermod -a -G %s %s";
 
 // Followed by the reason.
 static const char not_checked_text[] = "The USB Serial driver could not be checked:\n\n%s\n\n"
@@ -97,6 +112,25 @@ static void show_in_windows()
     driver_next_button->callback(next_callback);
 }
 
+// Nothing to install, and whether this user may open the ports; Next goes on either way.
+static void show_in_linux()
+{
+    std::string group, user;
+    char text[1024];
+    int length = snprintf(text, sizeof text, "%s", in_linux_text);
+    if (may_open_serial_ports(group, user))
+        snprintf(text + length, sizeof text - length, "%s", may_open_ports_text);
+    else
+        snprintf(text + length, sizeof text - length, may_not_open_ports_text, group.c_str(), group.c_str(),
+                 user.c_str());
+    show_message(text);
+    driver_next_button->activate();
+    activate_back_and_cancel();
+    driver_skip_button->hide();
+    driver_update_button->hide();
+    driver_next_button->callback(next_callback);
+}
+
 // Nothing this program can install: only Skip goes on, as for a user who is no administrator.
 static void show_cannot_install(const char *text)
 {
@@ -124,6 +158,9 @@ static void show_outcome(driver_outcome outcome)
     case DRIVER_NEEDS_64_BIT:
         show_cannot_install(needs_64_bit_text);
         break;
+    case DRIVER_NEEDS_SIGNED:
+        show_cannot_install(needs_signed_text);
+        break;
     case DRIVER_NOT_CHECKED:
         show_not_checked();
         break;
@@ -140,6 +177,11 @@ static void show_outcome(driver_outcome outcome)
 // A check that could stage nothing has not run: the next arrival tries again.
 void driver_check(void *)
 {
+    // The user may have been added to the ports' group since the last arrival: asked anew.
+    if (system_includes_usb_serial()) {
+        show_in_linux();
+        return;
+    }
     if (driver_done) {
         show_installed();
         return;

@@ -1,0 +1,78 @@
+// What install runs recorded in the add-on's own folder of the Arduino folder, read and written
+// as one value, and the lock that keeps two runs apart.
+#pragma once
+#include <stddef.h>
+#include <string>
+#include <vector>
+
+#include "platform/path_size.h"
+
+// The add-on's own folder in the Arduino folder, "vantorix-record/": the lock of a running
+// install, and the record of what runs changed.
+extern const char record_folder[];
+// The names in it of the record, "record.txt", and of the lock, "lock".
+extern const char record_file_name[];
+extern const char record_lock_name[];
+// Where the originals are kept below record_folder, "originals/".
+extern const char originals_folder[];
+
+// Paths are relative to the Arduino folder.
+struct recorded_file {
+    std::string form;  // "<size> <POSIX cksum>" of what a run wrote
+    std::string path;
+};
+struct recorded_original {
+    std::string mode;  // octal, as the file had it before the first install
+    std::string path;  // its copy is record_folder + originals_folder + path
+    bool restored;     // put back by an uninstall that has still its copies to remove
+};
+struct install_record {
+    std::vector<std::string> tags;               // ".Ab3x": runs that may have left temporary files
+    std::vector<recorded_file> files;            // created files; a path once per form it had
+    std::vector<std::string> directories;        // created directories, each ending in "/"
+    std::vector<recorded_original> originals;    // replaced or deleted files
+    std::vector<std::string> copying;            // originals whose copy is being made
+    std::vector<std::string> other_lines;        // kinds this program does not know, kept as they are
+};
+
+// path = arduino_dir + record_folder + name. Returns 0, or -1 with a message.
+int record_path(char path[PATH_SIZE], const char *arduino_dir, const char *name);
+
+// The record's text after its heading into record. Returns 0, or -1 when a line is damaged: then
+// bad_line is its number in the file, the heading being line 1. Sets no message.
+int parse_record(const std::string &text, install_record &record, int &bad_line);
+// The record as its file holds it, heading included.
+std::string record_text(const install_record &record);
+
+// The record of arduino_dir, empty when there is none. Returns 0, or -1 with a message when it
+// cannot be read or is damaged.
+int read_record(const char *arduino_dir, install_record &record);
+// Replaces the record by this one. Returns 0, or -1 with a message.
+int write_record(const char *arduino_dir, const install_record &record);
+
+// How the record tells a file's bytes: "<size> <POSIX cksum>".
+std::string record_form(const void *bytes, size_t size);
+
+// Takes the folder's lock for a run or an uninstall: 0, -1 with a message when another run holds
+// it, 1 when the folder refuses the record folder or its lock. unlock_record_folder releases it.
+int lock_record_folder(const char *arduino_dir);
+void unlock_record_folder();
+
+// Adds to the record, before a run's first entry, what the run's plan will create and a copy of
+// what it will replace or delete that no earlier run recorded. Returns 0, or -1 with a message;
+// the folder outside the record is then unchanged.
+struct placement;
+int record_changes(const char *arduino_dir, const std::vector<placement> &plan);
+
+// What uninstall_addon checks before its first write, from the record: every original it puts
+// back can be written now, and no file it removes is held open by another program. Returns 0, or
+// -1 with a message and uninstall_failure set.
+int check_before_uninstall(const char *arduino_dir, const install_record &record);
+
+// The uninstall program's name in the record folder, "uninstall.exe", and the key of the Arduino
+// folder's entry in the system's list of programs. register_uninstall_entry puts the program and
+// the entry there, where the system has the list and the program is carried, as soon as the
+// record exists. Returns 0, or -1 with a message.
+extern const char uninstall_program_name[];
+std::string uninstall_entry_key(const char *arduino_dir);
+int register_uninstall_entry(const char *arduino_dir);

@@ -1,0 +1,71 @@
+// Where an install puts each payload entry in the Arduino folder, and the writers that put it there.
+#pragma once
+#include <stddef.h>
+#include <string>
+#include <vector>
+
+#include "platform/path_size.h"
+
+// What a placement does with its entry: nothing, write it, merge it into the board list, patch it
+// into the editor's jar as a class, or delete the file it names; or fail, the entry having no place.
+enum { PLACE_SKIP, PLACE_WRITE, PLACE_MERGE_BOARD_LIST, PLACE_PATCH_JAR, PLACE_DELETE, PLACE_FAILED };
+struct placement {
+    int entry;
+    int action;
+    std::string path;     // below the Arduino folder: the file written, merged or deleted; the jar for a class
+    std::string member;   // the class's name inside the jar
+    bool program;         // one of the add-on's programs or a class for the jar
+    std::string failure;  // why a failed entry has no place, the message that names it
+};
+
+// Optional libraries count as chosen when library_selected says so, or every one of them.
+enum { CHOSEN_LIBRARIES, EVERY_LIBRARY };
+
+// The placement of payload entry index for the recognised release: the first rule its name
+// passes decides. Returns 0, or -1 with a message when the release's locations lack what the rule
+// needs (place.program is then already known, and place.action a skip).
+int place_entry(int index, int libraries, placement &place);
+
+// The placements of the whole payload, one per entry in payload order; an entry that cannot be
+// placed has a failed one, which fails whoever meets it with its message. Sets no message.
+std::vector<placement> plan_install(int libraries);
+// Sets the failed placement's message; returns -1.
+int report_unplaced(const placement &place);
+
+// The run's plan: plan_run makes it for the chosen libraries, install_entry follows it,
+// end_install forgets it.
+const std::vector<placement> &plan_run();
+void forget_run_plan();
+
+// Does what place says in arduino_dir (ending in "/") and sets wrote_program_file and
+// entry_outcome. Returns 0 when placed, deleted or skipped, -1 with a message on failure.
+int install_placement(const char *arduino_dir, const placement &place);
+
+// What begin_install checks first, writing nothing: every file the plan replaces or deletes can be
+// written now (not held open by another program), every directory it makes has a writable
+// parent, no path is too long, the jar opens, and the volume has room for what the run and its
+// record write, with a margin. Returns 0, or -1 with a message naming the file and the reason,
+// for the first placement in payload order that cannot be made.
+int check_before_writing(const char *arduino_dir, const std::vector<placement> &plan);
+// The existing file at arduino_dir + path can be replaced or removed now, and so can its folder's
+// entries. Returns 0, or -1 with a message and the reason in errno, EBUSY when another program holds it.
+int check_changeable(const char *arduino_dir, const std::string &path);
+
+// The value of a location key for the recognised release, or null with a message when its
+// location file has none.
+const char *required_location(const char *key);
+
+// Installs the board list at payload index into the release's board list at board_list (below
+// arduino_dir): the add-on's earlier lines ("zorbel...", "#zorbel...") give way to it, every
+// other line stays. Returns 0, or -1 with a message; the old board list is then as it was.
+int merge_board_list(const char *arduino_dir, const char *board_list, int index);
+// The board list that merge_board_list makes of old.
+std::string merged_board_list(const std::string &old, int index);
+// The length of the board list's line at text, its ending included: CR LF, else LF, else CR,
+// else none; and whether such a line is one of the add-on's ("zorbel...", "#zorbel...").
+size_t board_line_length(const unsigned char *text, size_t size);
+bool addon_board_line(const unsigned char *line, size_t length);
+
+// Adds or replaces member of the editor's jar (jar, below arduino_dir) with the bytes of payload
+// entry index. Returns 0, or -1 with a message; the jar then is as it was.
+int patch_archive_entry(const char *arduino_dir, const char *jar, const char *member, int index);

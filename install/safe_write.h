@@ -1,0 +1,62 @@
+// Writing a file so that no half-written file ever stands where a good one stood.
+#pragma once
+#include <stddef.h>
+#include <string>
+#include <vector>
+
+#include "platform/path_size.h"
+
+// A file is written first as its name plus a tag, beside it: a dot and four random letters.
+// An install run takes one tag for all its files, recorded before the first is made, so that a
+// later run can remove what a killed one left; outside a run each file gets a tag of its own.
+enum { TEMPORARY_TAG_SIZE = 6 };
+extern char run_temporary_tag[TEMPORARY_TAG_SIZE];
+int new_temporary_tag(char tag[TEMPORARY_TAG_SIZE]);
+
+// Removes the temporary files that runs with these tags may have left beside each of files
+// (relative to folder): only plain files of the running user's with no other name.
+void remove_leftovers(const char *folder, const std::vector<std::string> &files, const std::vector<std::string> &tags);
+
+// path + its tag. The jar's path may take all of PATH_SIZE, as the editor's files do where
+// the system allows longer paths. Returns 0, or -1 when no tag could be had or the path is longer.
+enum { TEMPORARY_PATH_SIZE = PATH_SIZE + TEMPORARY_TAG_SIZE - 1 };
+int temporary_path_of(char temporary[TEMPORARY_PATH_SIZE], const char *path);
+
+// Makes sure path is a directory: creates its missing levels top down, but only below base,
+// which must exist and which path must begin with. The last level is made only when path ends
+// with "/". Returns 0, or -1 with a message.
+int ensure_dir_within(const char *path, const char *base);
+
+// As join_path, for a file that replace_file_contents writes: its temporary file must fit too.
+int join_file_path(char path[PATH_SIZE], const char *first, const char *second, const char *third);
+
+// Puts size bytes at path through its temporary file, which takes the old file's place only
+// once it is written, flushed and closed, and, when it replaces one, on the disk. A replaced
+// file keeps its permissions and, where the system lets the user, its owner; one the user may
+// not write is refused. Returns 0 or the step that failed, with the system's reason in errno;
+// the temporary file is then gone and the old file untouched. Sets no message.
+enum { REPLACE_OPEN_FAILED = 1, REPLACE_WRITE_FAILED, REPLACE_FLUSH_FAILED, REPLACE_CLOSE_FAILED, REPLACE_RENAME_FAILED };
+int replace_file_contents(const char *path, const void *bytes, size_t size);
+
+// The formats for a failed replace_file_contents by its step, each taking the file's name in two
+// parts; payload_file_messages are a payload file's.
+struct replace_messages {
+    const char *open, *write, *flush, *close;
+};
+extern const replace_messages payload_file_messages;
+// Sets the message for step with its cause; returns -1.
+int report_replace_failure(int step, int cause, const replace_messages &messages, const char *first,
+                           const char *second);
+
+// Sets "Unable to read" for the file named first + second, with its cause (0 for none); returns -1.
+int report_unreadable(int cause, const char *first, const char *second);
+
+// Opens the zip archive at path for changing: zip_close writes it anew through its temporary
+// file, as replace_file_contents writes a file. Returns null with error set when it cannot be
+// read as an archive.
+struct zip;
+struct zip *open_archive_for_change(const char *path, int *error);
+
+// The whole regular file at path into bytes; anything else is refused, as a FIFO would wait for
+// a writer for good. Returns 0, or -1 with the system's reason in errno.
+int read_whole_file(const char *path, std::string &bytes);

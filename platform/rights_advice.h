@@ -1,0 +1,9 @@
+// How a user without administrator rights gets a refused write done: the system's own way.
+#pragma once
+
+// The paragraph after a failed write's message for such a user: a format taking the message.
+extern const char user_rights_advice[];
+
+// The folder page's one line for a recognised folder that this user may not write into, for the
+// system's reason cause.
+const char *folder_rights_advice(const char *folder, int cause);

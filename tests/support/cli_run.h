@@ -1,0 +1,12 @@
+// The real command-line program run from a test, with its exit status and its output.
+#pragma once
+#include <string>
+#include <vector>
+
+struct program_run {
+    int status;  // the exit status; -1 when the program did not exit by itself
+    std::string out, err;
+};
+
+// Runs vantorix_cli with the arguments, each one word; its output goes through files below scratch.
+program_run run_cli(const std::vector<std::string> &arguments, const std::string &scratch);

@@ -1,0 +1,134 @@
+// What one release's part of a payload list lacks against the other releases, and what of it the
+// installer would place nowhere: the vendor's check before a build.
+#include <stdio.h>
+#include <set>
+
+#include "payload/payload.h"
+#include "recognize/recognize.h"
+#include "tools/payload_list.h"
+
+static bool starts_with(const std::string &text, const std::string &prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+static bool ends_with(const std::string &text, const std::string &suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// What a release's entry is, by the name below its directory, as the installer places it; "" for
+// what it places nowhere. Examples count by their sketch's folder.
+static std::string kind_of(const std::string &rest)
+{
+    if (rest == "boards.txt")
+        return "the board list \"boards.txt\"";
+    if (rest == "keywords.txt")
+        return "the keyword list \"keywords.txt\"";
+    if (ends_with(rest, ".java"))
+        return "the source \"" + rest + "\"";
+    if (starts_with(rest, "WINDOWS/") && ends_with(rest, ".class"))
+        return "the class \"" + rest.substr(8) + "\" for the editor's jar";
+    if (rest == "WINDOWS/directory_criteria.txt" || rest == "WINDOWS/locations.txt" || starts_with(rest, "WINDOWS/META-INF/"))
+        return "the installer's own \"" + rest + "\"";
+    if (starts_with(rest, "libraries/") && rest.find('/', 10) != std::string::npos)
+        return "the library file \"" + rest + "\"";
+    if (starts_with(rest, "examples/") && rest.rfind('/') > 9)
+        return "the example \"" + rest.substr(9, rest.rfind('/') - 9) + "\"";
+    return "";
+}
+
+// Whether a kind is one a release is expected to share with the others.
+static bool compared(const std::string &kind)
+{
+    return starts_with(kind, "the board list") || starts_with(kind, "the keyword list") ||
+           starts_with(kind, "the class") || starts_with(kind, "the example");
+}
+
+// The keys a location file gives values: each line's first word, when a quoted value follows.
+static std::vector<std::string> location_keys(const std::vector<unsigned char> &text)
+{
+    std::vector<std::string> keys;
+    for (const std::string &line : text_lines(std::string(text.begin(), text.end()))) {
+        size_t end = line.find_first_of(" \t");
+        if (end == 0 || end == std::string::npos || line[0] == '#')
+            continue;
+        size_t quote = line.find_first_not_of(" \t", end);
+        if (quote != std::string::npos && line[quote] == '"')
+            keys.push_back(line.substr(0, end));
+    }
+    return keys;
+}
+
+static const payload_entry *entry_named(const std::vector<payload_entry> &entries, const std::string &name)
+{
+    for (const payload_entry &entry : entries)
+        if (entry.name == name)
+            return &entry;
+    return NULL;
+}
+
+int check_release(const std::string &list_path, const std::string &version)
+{
+    std::vector<std::string> errors;
+    std::vector<payload_entry> entries = read_payload_names(list_path, errors);
+    std::vector<std::string> versions;
+    for (const payload_entry &entry : entries) {
+        size_t marker = entry.name.find(recognition_file_suffix);
+        if (marker != std::string::npos)
+            versions.push_back(entry.name.substr(0, marker));
+    }
+    std::string problem = version_name_problem(version, "the version name");
+    if (errors.empty() && problem.empty() && entry_named(entries, version + recognition_file_suffix) == NULL)
+        problem = "the list has no recognition file \"" + version + recognition_file_suffix + "\"";
+    if (!errors.empty() || !problem.empty()) {
+        fprintf(stderr, "vantorix_describe: %s\n", errors.empty() ? problem.c_str() : errors[0].c_str());
+        return 1;
+    }
+
+    std::set<std::string> own, reported;
+    std::vector<std::string> findings;
+    for (const payload_entry &entry : entries) {
+        if (!starts_with(entry.name, version + "/"))
+            continue;
+        std::string kind = kind_of(entry.name.substr(version.size() + 1));
+        own.insert(kind);
+        if (kind.empty())
+            findings.push_back("\"" + entry.name + "\" (line " + std::to_string(entry.line) +
+                               ") is installed nowhere: no placement rule takes it");
+    }
+    payload_entry locations;
+    if (const payload_entry *listed = entry_named(entries, version + "/WINDOWS/locations.txt"))
+        locations = *listed;
+    if (!locations.name.empty() && !read_entry_source(locations, problem)) {
+        fprintf(stderr, "vantorix_describe: %s\n", problem.c_str());
+        return 1;
+    }
+    for (const std::string &other : versions) {
+        if (other == version)
+            continue;
+        for (const payload_entry &entry : entries) {
+            if (!starts_with(entry.name, other + "/"))
+                continue;
+            std::string kind = kind_of(entry.name.substr(other.size() + 1));
+            if (compared(kind) && !own.count(kind) && reported.insert(kind).second)
+                findings.push_back("\"" + version + "\" lacks " + kind + ", which \"" + other + "\" has (line " +
+                                   std::to_string(entry.line) + ")");
+        }
+        payload_entry theirs;
+        if (const payload_entry *listed = entry_named(entries, other + "/WINDOWS/locations.txt"))
+            theirs = *listed;
+        if (theirs.name.empty() || !read_entry_source(theirs, problem))
+            continue;
+        for (const std::string &key : location_keys(theirs.bytes)) {
+            char value[256];
+            if (!location_in_text(locations.bytes.data(), locations.bytes.size(), key.c_str(), value, sizeof value) &&
+                reported.insert(key).second)
+                findings.push_back("\"" + version + "\" has no location \"" + key + "\", which \"" + other +
+                                   "\" has (line " + std::to_string(theirs.line) + ")");
+        }
+    }
+    for (const std::string &finding : findings)
+        printf("%s\n", finding.c_str());
+    return findings.empty() ? 0 : 1;
+}
