@@ -14,6 +14,7 @@
 
 #include "bench/median_ms.h"
 #include "install/install.h"
+#include "install/placement.h"
 #include "payload/payload.h"
 #include "platform/time_zone.h"
 #include "recognize/recognize.h"
@@ -76,15 +77,14 @@ int main(int argc, char **argv)
         fprintf(stderr, "%s is not a folder of the payload's releases\n", folder);
         return 1;
     }
-    for (int i = 0; i < PAYLOAD_COUNT; i++) {
-        entry_plan plan;
-        if (plan_entry(i, &plan) != 0)
+    for (const placement &place : plan_install(CHOSEN_LIBRARIES)) {
+        if (place.action == PLACE_FAILED)
             return 1;
-        if (plan.action == PLAN_WRITE || plan.action == PLAN_MERGE_BOARD_LIST)
-            files.push_back(std::string(folder) + plan.subdir + plan.relative);
-        if (plan.action == PLAN_PATCH_JAR) {
-            jar = std::string(folder) + plan.subdir;
-            members.push_back(plan.relative);
+        if (place.action == PLACE_WRITE || place.action == PLACE_MERGE_BOARD_LIST)
+            files.push_back(folder + place.path);
+        if (place.action == PLACE_PATCH_JAR) {
+            jar = folder + place.path;
+            members.push_back(place.member);
         }
     }
     if (verify_finds_nothing(folder) != 0 || read_everything() != 0) {
