@@ -104,7 +104,8 @@ int begin_install(const char *arduino_dir)
         forget_run_plan();
         return -1;
     }
-    if (take_new_tag(arduino_dir) != 0 || record_changes(arduino_dir, plan) != 0) {
+    if (take_new_tag(arduino_dir) != 0 || record_changes(arduino_dir, plan) != 0 ||
+        register_uninstall_entry(arduino_dir) != 0) {
         end_install(arduino_dir);
         return -1;
     }

@@ -1,6 +1,7 @@
 // Writing the add-on into the chosen Arduino folder, undoing and checking it, and the one error
 // message of the last failure.
 #pragma once
+#include <stddef.h>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,26 @@ extern unsigned long long refusal_missing_kb;
 // created file changed since its install stays and is added to kept. Run again after a kill, it
 // finishes the job. Returns 0, or -1 with a message: without a record nothing is changed.
 int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept);
+// Why the last uninstall_addon failed; UNINSTALL_HELD_FILE and UNINSTALL_REFUSED_FILE come from
+// its check before the first write, and the folder is then unchanged.
+enum {
+    UNINSTALL_DONE,
+    UNINSTALL_NO_RECORD,
+    UNINSTALL_BUSY,
+    UNINSTALL_DAMAGED_RECORD,
+    UNINSTALL_HELD_FILE,
+    UNINSTALL_REFUSED_FILE,
+    UNINSTALL_WRITE_FAILED,
+};
+extern int uninstall_failure;
+// The uninstall program (uninstall_program_bytes, which the installer and the command line carry;
+// none in other programs) that an install puts beside its record where the system keeps a list of
+// installed programs (Windows), with an entry in that list that starts it.
+extern const unsigned char *uninstall_program_bytes;
+extern size_t uninstall_program_size;
+// After an uninstall: the program, the record folder when empty, then the entry removed. Returns
+// 0, or -1 with a message; the entry then stays.
+int unregister_uninstall_entry(const char *arduino_dir);
 
 // Compares what an install of the chosen libraries places with the payload: each file missing
 // or different, each patched jar member as "jar!member", the board list when its end is not the

@@ -12,6 +12,12 @@ const char record_folder[] = "vantorix-record/";
 const char record_file_name[] = "record.txt";
 const char record_lock_name[] = "lock";
 const char originals_folder[] = "originals/";
+
+std::string original_copy(const std::string &path)
+{
+    return std::string(record_folder) + originals_folder + path;
+}
+
 static const char record_heading[] = "vantorix record 1\n";
 
 int record_path(char path[PATH_SIZE], const char *arduino_dir, const char *name)

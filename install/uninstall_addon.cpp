@@ -17,11 +17,6 @@
 static const char no_record_message[] =
     "This Arduino folder has no record of an install of the add-on: there is nothing to undo.";
 
-static std::string original_copy(const std::string &path)
-{
-    return std::string(record_folder) + originals_folder + path;
-}
-
 // Puts the original of path (relative) back, unless it is there already. Returns 0, or -1 with
 // a message.
 static int restore_original(const char *arduino_dir, const std::string &mode, const std::string &path)
@@ -162,44 +157,15 @@ static void remove_copies(const char *arduino_dir, const install_record &record)
     remove_empty_directories(arduino_dir, levels);
 }
 
-// The copy of an original as the install left it: a plain file, or a link for a kept link, in
-// trusted folders. Returns 0, or -1 with a message.
-static int trust_copy(const char *arduino_dir, const recorded_original &original)
-{
-    std::string copy = original_copy(original.path);
-    if (!original.link)
-        return trust_record_entry(arduino_dir, copy.c_str());
-    struct stat status;
-    if (trust_record_entry(arduino_dir, copy.substr(0, copy.rfind('/') + 1).c_str()) != 0)
-        return -1;
-    if (file_status((arduino_dir + copy).c_str(), &status) != 0)
-        return report_unreadable(errno, copy.c_str(), "");
-    return link_status(status) ? 0 : report_unreadable(EINVAL, copy.c_str(), "");
-}
-
-// Every copy to put back is trusted and every original's place is reached without a link,
-// before the uninstall changes anything. Returns 0, or -1 with a message.
-static int check_originals(const char *arduino_dir, const install_record &record)
-{
-    for (const recorded_original &original : record.originals) {
-        struct stat status;
-        if (original.restored)
-            continue;
-        if (trust_copy(arduino_dir, original) != 0)
-            return -1;
-        if (file_status((arduino_dir + original.path).c_str(), &status) != 0 && errno == ELOOP) {
-            set_system_error(errno, "Unable to write \"%s\".", original.path.c_str());
-            return -1;
-        }
-    }
-    return 0;
-}
-
 // Undoes what the record at record_file says, under the lock. Returns 0, or -1 with a message.
 static int undo_record(const char *arduino_dir, const char *record_file, std::vector<std::string> &kept)
 {
     install_record record;
-    if (read_record(arduino_dir, record) != 0 || check_originals(arduino_dir, record) != 0)
+    if (read_record(arduino_dir, record) != 0) {
+        uninstall_failure = UNINSTALL_DAMAGED_RECORD;
+        return -1;
+    }
+    if (check_before_uninstall(arduino_dir, record) != 0)
         return -1;
     // The files put back are written under a tag of the record's, as an install's are: a kill
     // leaves no temporary file that a second uninstall does not know of.
@@ -224,6 +190,8 @@ static int undo_record(const char *arduino_dir, const char *record_file, std::ve
 
 int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
 {
+    // Any failure but those named below is a write that failed half way.
+    uninstall_failure = UNINSTALL_WRITE_FAILED;
     char record_file[PATH_SIZE], folder[PATH_SIZE], lock[PATH_SIZE];
     if (record_path(record_file, arduino_dir, record_file_name) != 0 ||
         join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, record_lock_name) != 0)
@@ -231,12 +199,14 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
     struct stat status;
     if (file_status(record_file, &status) != 0 && !plain_directory(folder)) {
         set_error(no_record_message);
+        uninstall_failure = UNINSTALL_NO_RECORD;
         return -1;
     }
     int locked = lock_record_folder(arduino_dir);
     if (locked != 0) {
         if (locked > 0)
             set_system_error(errno, "Unable to write file \"%s%s\".", record_folder, record_lock_name);
+        uninstall_failure = locked > 0 ? UNINSTALL_REFUSED_FILE : UNINSTALL_BUSY;
         return -1;
     }
     // Only the lock left: an uninstall killed at its very end, or a run killed before its record.
@@ -253,6 +223,7 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
     remove_file(lock);
     if (remove_directory(folder) != 0 && !recorded) {
         set_error(no_record_message);
+        uninstall_failure = UNINSTALL_NO_RECORD;
         return -1;
     }
     return 0;

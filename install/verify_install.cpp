@@ -11,28 +11,48 @@
 #include "platform/file_system.h"
 #include "recognize/recognize.h"
 
-// The member's bytes, or false when the jar or the member cannot be read.
-static bool read_member(const std::string &jar, const char *member, std::string &bytes)
+// The jar whose members verify reads, opened at the first of them and kept open for the rest.
+struct open_jar {
+    std::string path;
+    zip_t *archive = NULL;
+    bool tried = false;
+    ~open_jar()
+    {
+        if (archive != NULL)
+            zip_discard(archive);
+    }
+};
+
+// The member's bytes, or false when the jar at path or the member cannot be read.
+static bool read_member(open_jar &jar, const std::string &path, const char *member, std::string &bytes)
 {
-    int error;
-    zip_t *archive = open_archive_for_reading(jar.c_str(), 0, &error);
-    if (archive == NULL)
+    if (!jar.tried || jar.path != path) {
+        if (jar.archive != NULL)
+            zip_discard(jar.archive);
+        int error;
+        jar.archive = open_archive_for_reading(path.c_str(), 0, &error);
+        jar.path = path;
+        jar.tried = true;
+    }
+    if (jar.archive == NULL)
         return false;
     zip_stat_t status;
-    zip_file_t *file = zip_stat(archive, member, 0, &status) == 0 ? zip_fopen(archive, member, 0) : NULL;
-    bool read = file != NULL;
-    if (read) {
-        bytes.resize((size_t)status.size);
-        read = zip_fread(file, &bytes[0], status.size) == (zip_int64_t)status.size;
-        zip_fclose(file);
-    }
-    zip_discard(archive);
+    zip_file_t *file = zip_stat(jar.archive, member, 0, &status) == 0 ? zip_fopen(jar.archive, member, 0) : NULL;
+    if (file == NULL)
+        return false;
+    bytes.resize((size_t)status.size);
+    bool read = zip_fread(file, &bytes[0], status.size) == (zip_int64_t)status.size;
+    zip_fclose(file);
     return read;
 }
 
-// Whether bytes are the payload entry's, by size and cksum.
+// Whether bytes are the payload entry's, by size and cksum. Equal bytes need no sums.
 static bool holds_entry(const std::string &bytes, int index)
 {
+    if (bytes.size() != payload_size[index])
+        return false;
+    if (memcmp(bytes.data(), payload_data[index], bytes.size()) == 0)
+        return true;
     return record_form(bytes.data(), bytes.size()) == record_form(payload_data[index], payload_size[index]);
 }
 
@@ -55,6 +75,7 @@ static bool board_list_holds(const std::string &list, int index)
 
 int verify_install(const char *arduino_dir, std::vector<std::string> &differences)
 {
+    open_jar jar;
     for (const placement &place : plan_install(CHOSEN_LIBRARIES)) {
         std::string bytes;
         bool present = (place.action == PLACE_WRITE || place.action == PLACE_MERGE_BOARD_LIST || place.action == PLACE_DELETE) &&
@@ -74,7 +95,7 @@ int verify_install(const char *arduino_dir, std::vector<std::string> &difference
             break;
         case PLACE_PATCH_JAR: {
             std::string member = place.path + "!" + place.member;
-            if (!read_member(arduino_dir + place.path, place.member.c_str(), bytes))
+            if (!read_member(jar, arduino_dir + place.path, place.member.c_str(), bytes))
                 differences.push_back("missing: " + member);
             else if (!holds_entry(bytes, place.entry))
                 differences.push_back("different: " + member);

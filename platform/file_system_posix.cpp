@@ -349,12 +349,16 @@ int read_plain_file(const char *path, std::string &bytes)
         errno = EMLINK;
         return -1;
     }
-    // One allocation of the size the file has: a large board list is held twice at most, as
-    // the merge's old text and the merged one.
-    bytes.reserve((size_t)status.st_size);
+    // Straight into bytes, as large as the status says; what a file that grows meanwhile
+    // adds is read after it.
+    bytes.resize((size_t)status.st_size);
+    size_t done = 0;
+    ssize_t count = 1;
+    while (done < bytes.size() && (count = read(file, &bytes[done], bytes.size() - done)) > 0)
+        done += (size_t)count;
+    bytes.resize(done);
     char buffer[65536];
-    ssize_t count;
-    while ((count = read(file, buffer, sizeof buffer)) > 0)
+    while (count > 0 && (count = read(file, buffer, sizeof buffer)) > 0)
         bytes.append(buffer, (size_t)count);
     int cause = count < 0 ? errno : 0;
     close(file);

@@ -437,12 +437,17 @@ int read_plain_file(const char *path, std::string &bytes)
         errno = EMLINK;
         return -1;
     }
-    // One allocation of the size the file has, as on POSIX systems.
-    bytes.reserve((size_t)((unsigned long long)information.nFileSizeHigh << 32 | information.nFileSizeLow));
+    // Straight into bytes, as large as the handle says, as on POSIX systems.
+    bytes.resize((size_t)((unsigned long long)information.nFileSizeHigh << 32 | information.nFileSizeLow));
+    size_t done = 0;
+    DWORD count = 1;
+    BOOL read = TRUE;
+    while (done < bytes.size() &&
+           (read = ReadFile(handle, &bytes[done], (DWORD)(bytes.size() - done), &count, NULL)) && count > 0)
+        done += count;
+    bytes.resize(done);
     char buffer[65536];
-    DWORD count;
-    BOOL read;
-    while ((read = ReadFile(handle, buffer, sizeof buffer, &count, NULL)) && count > 0)
+    while (read && count > 0 && (read = ReadFile(handle, buffer, sizeof buffer, &count, NULL)) && count > 0)
         bytes.append(buffer, count);
     if (!read)
         set_errno_from_last_error();
