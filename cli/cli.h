@@ -17,6 +17,9 @@ int verify_command(int argc, char **argv);
 // message.
 int install_arguments(int argc, char **argv, char folder[PATH_SIZE]);
 
+// Chooses the libraries as --libraries would: list outlives the command.
+void choose_libraries(const char *list);
+
 // The engine's message, and on a line of its own the system's reason behind it.
 void print_failure();
 
@@ -37,6 +40,9 @@ int driver_remove(bool force);
 // The device's instance id into id, or "(device <index>)" when the system gives none.
 enum { DEVICE_ID_SIZE = 1024 };
 void device_instance_id(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD index, char id[DEVICE_ID_SIZE]);
+
+// The line that names a file the add-on created and the user changed since, kept as it is.
+extern const char kept_changed_line[];
 
 // Prints the one-line usage to stderr; returns the exit status for a wrong command line.
 int usage();

@@ -2,6 +2,7 @@
 // run left behind.
 #include <errno.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "install/install.h"
 #include "install/install_record.h"
@@ -24,15 +25,28 @@ static std::vector<std::string> files_written_by_any_install()
     return files;
 }
 
-// A folder without a lock to take refuses the record, and the run's first write will say why.
+static int refuse_lock(int cause)
+{
+    set_system_error(cause, "Unable to write file \"%s%s\".", record_folder, record_lock_name);
+    return 1;
+}
+
+// No run writes without its lock and its record: a folder that refuses them stops the run.
 int lock_record_folder(const char *arduino_dir)
 {
     char folder[PATH_SIZE], lock[PATH_SIZE];
     if (join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, record_lock_name) != 0)
         return 1;
+    // A folder another run made at the same moment is as good as our own.
+    if (!dir_exists(folder) && make_directory(folder) != 0 && !dir_exists(folder))
+        return refuse_lock(errno);
     // Our folder must be ours: through a link, the record would be written elsewhere.
-    if ((!dir_exists(folder) && make_directory(folder) != 0) || !plain_directory(folder))
-        return 1;
+    if (!plain_directory(folder))
+        return refuse_lock(ELOOP);
+    hide_directory(folder);
+    struct stat status;
+    if (file_status(lock, &status) == 0 && link_status(status))
+        return refuse_lock(ELOOP);
     int handle = lock_file(lock);
     if (handle == LOCK_HELD) {
         refusal_kind = REFUSED_BY_ANOTHER_RUN;
@@ -40,7 +54,7 @@ int lock_record_folder(const char *arduino_dir)
         return -1;
     }
     if (handle < 0)
-        return 1;
+        return refuse_lock(errno);
     lock_handle = handle;
     return 0;
 }
@@ -77,20 +91,19 @@ static int take_new_tag(const char *arduino_dir)
 
 int begin_install(const char *arduino_dir)
 {
-    const std::vector<placement> &plan = plan_run();
+    std::vector<placement> &plan = plan_run();
+    changed_files.clear();
     if (check_before_writing(arduino_dir, plan) != 0) {
         forget_run_plan();
         return -1;
     }
-    // A folder that refuses the record is written all the same: its first write says why.
-    int locked = lock_record_folder(arduino_dir);
-    if (locked > 0)
-        return 0;
-    if (locked < 0) {
+    if (lock_record_folder(arduino_dir) != 0) {
         forget_run_plan();
         return -1;
     }
-    if (take_new_tag(arduino_dir) != 0 || record_changes(arduino_dir, plan) != 0) {
+    // What earlier runs created and the user changed since is found before this run is recorded.
+    if (take_new_tag(arduino_dir) != 0 || keep_changed_files(arduino_dir, plan) != 0 ||
+        record_changes(arduino_dir, plan) != 0) {
         end_install(arduino_dir);
         return -1;
     }

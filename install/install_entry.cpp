@@ -305,7 +305,7 @@ int install_placement(const char *arduino_dir, const placement &place)
 // The run's plan, made by begin_install for the chosen libraries.
 static std::vector<placement> run_plan;
 
-const std::vector<placement> &plan_run()
+std::vector<placement> &plan_run()
 {
     run_plan = plan_install(CHOSEN_LIBRARIES);
     return run_plan;

@@ -188,10 +188,14 @@ int read_record(const char *arduino_dir, install_record &record)
     std::string text;
     if (read_whole_file(path, text) != 0)
         return errno == ENOENT ? 0 : report_unreadable(errno, record_folder, record_file_name);
-    int bad_line;
+    int bad_line = 1;
     if (text.compare(0, sizeof record_heading - 1, record_heading) != 0 ||
-        parse_record(text.substr(sizeof record_heading - 1), record, bad_line) != 0)
-        return report_unreadable(0, record_folder, record_file_name);
+        parse_record(text.substr(sizeof record_heading - 1), record, bad_line) != 0) {
+        set_error("The add-on's record \"%s%s\" is damaged at line %d. Put it back from a backup; or remove the "
+                  "folder \"%s\" and run the uninstall, which then removes the add-on without its record.",
+                  record_folder, record_file_name, bad_line, record_folder);
+        return -1;
+    }
     return 0;
 }
 

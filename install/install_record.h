@@ -45,7 +45,7 @@ int parse_record(const std::string &text, install_record &record, int &bad_line)
 std::string record_text(const install_record &record);
 
 // The record of arduino_dir, empty when there is none. Returns 0, or -1 with a message when it
-// cannot be read or is damaged.
+// cannot be read or is damaged, naming the damaged line.
 int read_record(const char *arduino_dir, install_record &record);
 // Replaces the record by this one. Returns 0, or -1 with a message.
 int write_record(const char *arduino_dir, const install_record &record);
@@ -54,7 +54,8 @@ int write_record(const char *arduino_dir, const install_record &record);
 std::string record_form(const void *bytes, size_t size);
 
 // Takes the folder's lock for a run or an uninstall: 0, -1 with a message when another run holds
-// it, 1 when the folder refuses the record folder or its lock. unlock_record_folder releases it.
+// it, 1 with a message and the system's reason when the folder refuses the record folder or its
+// lock (a link there included). unlock_record_folder releases it.
 int lock_record_folder(const char *arduino_dir);
 void unlock_record_folder();
 

@@ -34,7 +34,7 @@ int report_unplaced(const placement &place);
 
 // The run's plan: plan_run makes it for the chosen libraries, install_entry follows it,
 // end_install forgets it.
-const std::vector<placement> &plan_run();
+std::vector<placement> &plan_run();
 void forget_run_plan();
 
 // Does what place says in arduino_dir (ending in "/") and sets wrote_program_file and
@@ -47,6 +47,11 @@ int install_placement(const char *arduino_dir, const placement &place);
 // record write, with a margin. Returns 0, or -1 with a message naming the file and the reason,
 // for the first placement in payload order that cannot be made.
 int check_before_writing(const char *arduino_dir, const std::vector<placement> &plan);
+
+// Finds the run's files that an earlier install created and the user changed since, into
+// changed_files: their placements become skips, or, with replace_changed_files, the user's
+// version is first copied beside each. Returns 0, or -1 with a message.
+int keep_changed_files(const char *arduino_dir, std::vector<placement> &plan);
 
 // The value of a location key for the recognised release, or null with a message when its
 // location file has none.

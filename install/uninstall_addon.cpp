@@ -47,29 +47,64 @@ static int restore_original(const char *arduino_dir, const std::string &mode, co
     return 0;
 }
 
+// What could not be removed, with the system's reason.
+static void note_left(uninstall_outcome &outcome, const std::string &path, int cause)
+{
+    outcome.left.push_back(path + ": " + strerror(cause));
+}
+
 // Removes the created file at path unless it was changed since, when it has none of the forms
-// the runs wrote: then it is added to kept.
+// the runs wrote: then it is kept, as changed.
 static void remove_created_file(const char *arduino_dir, const std::string &path, const std::set<std::string> &forms,
-                                std::vector<std::string> &kept)
+                                uninstall_outcome &outcome)
 {
     std::string target = arduino_dir + path, bytes;
     struct stat status;
-    if (path_status(target.c_str(), &status) != 0)
+    if (file_status(target.c_str(), &status) != 0)
         return;
     bool same = read_whole_file(target.c_str(), bytes) == 0 &&
                 forms.count(record_form(bytes.data(), bytes.size())) != 0;
-    if (!same || remove_file(target.c_str()) != 0)
-        kept.push_back(path);
+    if (!same)
+        outcome.changed.push_back(path);
+    else if (remove_file(target.c_str()) != 0 && errno != ENOENT)
+        note_left(outcome, path, errno);
 }
 
-// Removes the directories of arduino_dir + each path that are empty, deepest first.
-static void remove_empty_directories(const char *arduino_dir, std::vector<std::string> paths)
+// Removes the directories of arduino_dir + each path that are empty, deepest first; one that
+// cannot be removed for another reason than what it holds is left, when outcome is given.
+static void remove_empty_directories(const char *arduino_dir, std::vector<std::string> paths,
+                                     uninstall_outcome *outcome = NULL)
 {
     std::sort(paths.begin(), paths.end(), [](const std::string &a, const std::string &b) {
         return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
     });
-    for (const std::string &path : paths)
-        remove_directory((arduino_dir + path).c_str());
+    for (const std::string &path : paths) {
+        std::string target = arduino_dir + path;
+        // What stands there now in place of a directory is not the add-on's.
+        if (remove_directory(target.c_str()) == 0 || errno == ENOENT || outcome == NULL ||
+            !plain_directory(target.c_str()))
+            continue;
+        std::vector<std::string> names;
+        int cause = errno;
+        if (list_directory(target.c_str(), names) != 0 || names.empty())
+            note_left(*outcome, path, cause);
+    }
+}
+
+// Adds to made every file below the directory path (relative) that is not one of created.
+static void note_made_files(const char *arduino_dir, const std::string &path, const std::map<std::string, std::set<std::string>> &created,
+                            std::set<std::string> &made)
+{
+    std::vector<std::string> names;
+    if (list_directory((arduino_dir + path).c_str(), names) != 0)
+        return;
+    for (const std::string &name : names) {
+        std::string below = path + name;
+        if (plain_directory((arduino_dir + below + "/").c_str()))
+            note_made_files(arduino_dir, below + "/", created, made);
+        else if (created.count(below) == 0)
+            made.insert(below);
+    }
 }
 
 // Every directory level of path below the folder, "a/", "a/b/", ...
@@ -97,7 +132,7 @@ static std::vector<std::string> files_of(const install_record &record)
 
 // The record's first two steps, each repeated harmlessly after a kill: the originals back, then
 // the created files and directories gone.
-static int restore(const char *arduino_dir, const install_record &record, std::vector<std::string> &kept)
+static int restore(const char *arduino_dir, const install_record &record, uninstall_outcome &outcome)
 {
     for (const recorded_original &original : record.originals)
         if (!original.restored && restore_original(arduino_dir, original.mode, original.path) != 0)
@@ -106,9 +141,18 @@ static int restore(const char *arduino_dir, const install_record &record, std::v
     for (const recorded_file &file : record.files)
         forms[file.path].insert(file.form);
     for (const auto &file : forms)
-        remove_created_file(arduino_dir, file.first, file.second, kept);
-    remove_empty_directories(arduino_dir, record.directories);
-    return 0;
+        remove_created_file(arduino_dir, file.first, file.second, outcome);
+    remove_empty_directories(arduino_dir, record.directories, &outcome);
+    std::set<std::string> made;
+    for (const std::string &directory : record.directories)
+        if (plain_directory((arduino_dir + directory).c_str()))
+            note_made_files(arduino_dir, directory, forms, made);
+    outcome.made.assign(made.begin(), made.end());
+    if (outcome.left.empty())
+        return 0;
+    // The record stays: a rerun, once the cause is gone, finishes the job.
+    set_error("Unable to remove every file of the add-on; its record stays. Once the cause is gone, run the uninstall again.");
+    return -1;
 }
 
 // Once the folder is back, only the copies are left to remove: a kill from here on must not make
@@ -144,7 +188,7 @@ static void remove_copies(const char *arduino_dir, const install_record &record)
 }
 
 // Undoes what the record at record_file says, under the lock. Returns 0, or -1 with a message.
-static int undo_record(const char *arduino_dir, const char *record_file, std::vector<std::string> &kept)
+static int undo_record(const char *arduino_dir, const char *record_file, uninstall_outcome &outcome)
 {
     install_record record;
     if (read_record(arduino_dir, record) != 0)
@@ -159,7 +203,7 @@ static int undo_record(const char *arduino_dir, const char *record_file, std::ve
         return -1;
     memcpy(run_temporary_tag, tag, sizeof tag);
     remove_leftovers(arduino_dir, files_of(record), record.tags);
-    if (restore(arduino_dir, record, kept) != 0 || mark_restored(arduino_dir, record) != 0)
+    if (restore(arduino_dir, record, outcome) != 0 || mark_restored(arduino_dir, record) != 0)
         return -1;
     run_temporary_tag[0] = '\0';
     remove_copies(arduino_dir, record);
@@ -170,8 +214,9 @@ static int undo_record(const char *arduino_dir, const char *record_file, std::ve
     return 0;
 }
 
-int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
+int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
 {
+    outcome = uninstall_outcome();
     char record_file[PATH_SIZE], folder[PATH_SIZE], lock[PATH_SIZE];
     if (record_path(record_file, arduino_dir, record_file_name) != 0 ||
         join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, record_lock_name) != 0)
@@ -181,17 +226,17 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
         set_error(no_record_message);
         return -1;
     }
-    int locked = lock_record_folder(arduino_dir);
-    if (locked != 0) {
-        if (locked > 0)
-            set_system_error(errno, "Unable to write file \"%s%s\".", record_folder, record_lock_name);
+    if (lock_record_folder(arduino_dir) != 0) {
+        // Another uninstall, which held the lock, has done the work and removed the folder.
+        if (!dir_exists(folder))
+            set_error(no_record_message);
         return -1;
     }
     // Only the lock left: an uninstall killed at its very end, or a run killed before its record.
     bool recorded = path_status(record_file, &status) == 0;
     int undone = 0;
     if (recorded)
-        undone = undo_record(arduino_dir, record_file, kept);
+        undone = undo_record(arduino_dir, record_file, outcome);
     else
         remove_tagged_files(record_file);
     run_temporary_tag[0] = '\0';

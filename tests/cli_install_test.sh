@@ -130,7 +130,7 @@ done
 
 for arguments in "install" "install a b" "install a --libraries=all --libraries=none" "install --bogus a"; do
     # shellcheck disable=SC2086
-    expect 2 "" "usage: vantorix_cli list | detect <folder> | locate <folder> <KEY> | install <folder> [--libraries=all|none|NAME,...] | uninstall <folder> | verify <folder> [--libraries=all|none|NAME,...] | driver status|install|remove [--force]" $arguments
+    expect 2 "" "usage: vantorix_cli list | detect <folder> | locate <folder> <KEY> | install <folder> [--libraries=all|none|NAME,...] [--replace-changed] | uninstall <folder> | verify <folder> [--libraries=all|none|NAME,...] | driver status|install|remove [--force]" $arguments
 done
 
 # On a terminal, one line per entry written or deleted goes to stderr. Windows consoles are not

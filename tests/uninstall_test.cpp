@@ -175,7 +175,8 @@ TEST_F(undo, uninstall_without_a_record_refuses_and_keeps_a_changed_example)
     make_tree(arduino, {edited + "=// my own sketch now\n"});
     run = run_cli({"uninstall", arduino}, scratch.path());
     EXPECT_EQ(0, run.status) << run.err;
-    EXPECT_EQ("kept, changed since the install: " + edited + "\nThe Arduino folder is as it was before the add-on.\n",
+    EXPECT_EQ("kept, changed since the install: " + edited +
+                  "\nThe add-on is removed; the 1 file named above is kept because you changed or made it.\n",
               run.out);
     auto after = snapshot(arduino);
     EXPECT_EQ("33188 // my own sketch now\n", after[edited]);
@@ -229,13 +230,24 @@ TEST_F(undo, verify_names_each_broken_file_and_passes_after_a_second_install)
 
     run = run_cli({"verify", arduino, "--libraries=all"}, scratch.path());
     EXPECT_EQ(1, run.status);
-    for (const std::string &line : {"missing: " + program, "different: " + core_file, "missing: " + jar + "!" + member,
+    // The core file is the add-on's own: changed, as a reinstall keeps it.
+    for (const std::string &line : {"missing: " + program, "changed since the install: " + core_file,
+                                    "missing: " + jar + "!" + member,
                                     "different: " + jar + "!" + changed_member,
                                     "without the add-on's boards: " + board_list})
         EXPECT_NE(std::string::npos, run.out.find(line + "\n")) << line << " in\n" << run.out;
     EXPECT_EQ(5, std::count(run.out.begin(), run.out.end(), '\n')) << run.out;
 
-    ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+    // The user's change to the core file stays until they ask for the add-on's version back.
+    run = run_cli({"install", arduino, "--libraries=all"}, scratch.path());
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("kept, changed since the install: " + core_file + "\n")) << run.out;
+    run = run_cli({"install", arduino, "--libraries=all", "--replace-changed"}, scratch.path());
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("replaced by the add-on's version: " + core_file + " (yours is kept as " +
+                                              core_file + ".yours)\n"))
+        << run.out;
+    EXPECT_EQ(core, read_file(arduino + core_file + ".yours"));
     run = run_cli({"verify", arduino, "--libraries=all"}, scratch.path());
     EXPECT_EQ(0, run.status) << run.out;
     EXPECT_EQ("Arduino " + std::string(version_prefix) + ": every file of the add-on is as installed\n", run.out);
@@ -300,7 +312,8 @@ TEST_F(undo, uninstall_refuses_a_record_that_leads_out_of_the_folder)
         folder_before = snapshot(arduino);
         program_run run = run_cli({"uninstall", arduino}, scratch.path());
         EXPECT_EQ(1, run.status);
-        EXPECT_EQ("Unable to read \"" + std::string(record_folder) + "record.txt\".\n", run.err);
+        EXPECT_EQ(0u, run.err.find("The add-on's record \"" + std::string(record_folder) + "record.txt\" is damaged at line "))
+            << run.err;
         EXPECT_EQ(folder_before, snapshot(arduino));
         EXPECT_EQ(outside_before, snapshot(outside));
     }
