@@ -253,6 +253,89 @@ TEST_F(undo, verify_names_each_broken_file_and_passes_after_a_second_install)
     EXPECT_EQ("Arduino " + std::string(version_prefix) + ": every file of the add-on is as installed\n", run.out);
 }
 
+// Whether bytes stand, byte for byte, in some file below folder.
+static bool found_in(const std::string &folder, const std::string &bytes)
+{
+    for (const auto &file : read_files(folder))
+        if (file.second.find(bytes) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A user's change to the add-on's files, then one more run: nothing the user wrote is lost, and
+// the run names what it kept or replaced.
+TEST_F(undo, nothing_the_user_wrote_is_lost_by_a_later_run)
+{
+    std::string pristine = folders().at("0022");
+    ASSERT_EQ(1, detect_version(pristine.c_str()));
+    std::string example, library_file;
+    for (const placement &place : plan_install(EVERY_LIBRARY)) {
+        char library[256];
+        bool optional = optional_library_of(payload_name[place.entry], library);
+        if (place.action == PLACE_WRITE && optional && has_suffix(place.path.c_str(), ".pde") && example.empty())
+            example = place.path;
+        else if (place.action == PLACE_WRITE && optional && has_suffix(place.path.c_str(), ".h") && library_file.empty())
+            library_file = place.path;
+    }
+    ASSERT_FALSE(example.empty() || library_file.empty());
+    const std::string added = library_file.substr(0, library_file.rfind('/') + 1) + "notes.txt";
+    enum { EDIT, DELETE, ADD };
+    struct Case {
+        const char *name;
+        int change;
+        std::string path;
+        // What the install, the install --replace-changed, verify and uninstall print, "@" for
+        // the path; "" when the run names nothing the user made.
+        const char *lines[4];
+    };
+    const Case cases[] = {
+        {"an edited example", EDIT, example,
+         {"kept, changed since the install: @", "replaced by the add-on's version: @ (yours is kept as @.yours)",
+          "changed since the install: @", "kept, changed since the install: @"}},
+        {"an edited library file", EDIT, library_file,
+         {"kept, changed since the install: @", "replaced by the add-on's version: @ (yours is kept as @.yours)",
+          "changed since the install: @", "kept, changed since the install: @"}},
+        {"a deleted example", DELETE, example, {"", "", "missing: @", ""}},
+        {"a file the user added in a library", ADD, added, {"", "", "", "kept, made after the install: @"}},
+    };
+    const std::vector<std::string> runs[] = {
+        {"install", "--libraries=all"}, {"install", "--libraries=all", "--replace-changed"}, {"verify"}, {"uninstall"}};
+    for (const Case &c : cases)
+        for (int r = 0; r < 4; r++) {
+            SCOPED_TRACE(testing::Message() << c.name << ", then " << runs[r].back());
+            std::string arduino = scratch.path() + "run/", words = std::string("my own words: ") + c.name + "\n";
+            fs::copy(pristine, arduino, fs::copy_options::recursive);
+            ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+            if (c.change == DELETE)
+                fs::remove(arduino + c.path);
+            else
+                make_tree(arduino, {c.path + "=" + words});
+            std::vector<std::string> arguments = runs[r];
+            arguments.insert(arguments.begin() + 1, arduino);
+            program_run run = run_cli(arguments, scratch.path());
+            bool verify_finds = r == 2 && c.change != ADD;
+            EXPECT_EQ(verify_finds ? 1 : 0, run.status) << run.err;
+            std::string line = c.lines[r];
+            for (size_t at; (at = line.find('@')) != std::string::npos;)
+                line.replace(at, 1, c.path);
+            if (!line.empty()) {
+                EXPECT_NE(std::string::npos, run.out.find(line + "\n")) << run.out;
+            } else {
+                EXPECT_EQ(std::string::npos, run.out.find("kept")) << run.out;
+            }
+            if (c.change != DELETE) {
+                EXPECT_TRUE(found_in(arduino, words)) << "the user's words are gone";
+            }
+            if (r == 3) {
+                EXPECT_EQ(c.change == DELETE ? "The Arduino folder is as it was before the add-on.\n"
+                                             : line + "\nThe add-on is removed; the 1 file named above is kept "
+                                                      "because you changed or made it.\n",
+                          run.out);
+            }
+            fs::remove_all(arduino);
+        }
+}
+
 // The check before the first write refuses, naming the file and the reason, and writes nothing:
 // not even the add-on's record folder.
 TEST_F(undo, the_check_before_the_first_write_refuses_and_writes_nothing)
