@@ -14,14 +14,18 @@
 
 static int lock_handle = -1;
 
-// Every file that an install of any libraries writes through a temporary file; the record's own
-// temporary files go with remove_tagged_files.
+// Every file that an install of any libraries writes through a temporary file, and the copy it
+// may keep of each file it replaces or deletes; the record's own temporary files go with
+// remove_tagged_files.
 static std::vector<std::string> files_written_by_any_install()
 {
     std::vector<std::string> files;
-    for (const placement &place : plan_install(EVERY_LIBRARY))
+    for (const placement &place : plan_install(EVERY_LIBRARY)) {
         if (place.action == PLACE_WRITE || place.action == PLACE_MERGE_BOARD_LIST || place.action == PLACE_PATCH_JAR)
             files.push_back(place.path);
+        if (place.action != PLACE_SKIP && place.action != PLACE_FAILED)
+            files.push_back(std::string(record_folder) + originals_folder + place.path);
+    }
     return files;
 }
 

@@ -58,7 +58,19 @@ static int keep_original(const char *arduino_dir, const std::string &path)
     if (ensure_dir_within(directory.c_str(), arduino_dir) != 0)
         return -1;
     int failed = replace_file_contents(copy, bytes.data(), bytes.size());
-    return failed == 0 ? 0 : report_replace_failure(failed, errno, payload_file_messages, below.c_str(), path.c_str());
+    if (failed != 0)
+        return report_replace_failure(failed, errno, payload_file_messages, below.c_str(), path.c_str());
+    // The copy, and each level that leads to it, is on the disk before its file is first replaced:
+    // a power cut must not leave the replacement with an empty copy.
+    if (make_path_durable(copy) != 0)
+        return report_replace_failure(REPLACE_FLUSH_FAILED, errno, payload_file_messages, below.c_str(), path.c_str());
+    std::string level = copy;
+    while (level.size() > strlen(arduino_dir) + strlen(record_folder)) {
+        make_entry_durable(level.c_str());
+        level.erase(level.rfind('/', level.size() - 2) + 1);
+        level.pop_back();
+    }
+    return 0;
 }
 
 // Notes the directories of path (relative) that do not exist yet, top down.
