@@ -25,6 +25,7 @@ int uninstall_command(int argc, char **argv)
     print_lines(kept_changed_line, outcome.changed);
     print_lines("kept, made after the install: %s\n", outcome.made);
     print_lines("not removed: %s\n", outcome.left);
+    print_lines("not restored: %s\n", outcome.unrestored);
     fflush(stdout);
     if (undone != 0) {
         print_failure();

@@ -80,12 +80,14 @@ extern unsigned long long refusal_missing_kb;
 // the created files and then the created directories (when empty) removed, the record last. A
 // created file changed since its install stays, as does each file the user made in a created
 // directory; a file or directory the system would not remove is left, and then the record stays
-// with it. Run again after a kill or once the cause is gone, it finishes the job. Returns 0, or
-// -1 with a message: without a record nothing is changed.
+// with it. A file an install replaced while the record was lost is left as it is, and the run then
+// fails. Run again after a kill or once the cause is gone, it finishes the job. Returns 0, or -1
+// with a message: without a record nothing is changed.
 struct uninstall_outcome {
     std::vector<std::string> changed;  // created files changed since: kept
     std::vector<std::string> made;     // files the user made in the add-on's directories: kept
     std::vector<std::string> left;     // what could not be removed, "<path>: <the system's reason>"
+    std::vector<std::string> unrestored;  // replaced when the record was lost: left as they are
 };
 int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome);
 

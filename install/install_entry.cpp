@@ -221,6 +221,11 @@ static const placement_rule rules[] = {
     {any_name, skip, NULL},
 };
 
+bool keyword_list_entry(int index)
+{
+    return keyword_list(payload_name[index]) != NULL;
+}
+
 int place_entry(int index, int libraries, placement &place)
 {
     place = placement();

@@ -25,6 +25,8 @@ struct recorded_original {
     std::string mode;  // octal, as the file had it before the first install
     std::string path;  // its copy is record_folder + originals_folder + path
     bool restored;     // put back by an uninstall that has still its copies to remove
+    bool unknown;      // replaced when the record was lost and the folder held the add-on already:
+                       // its copy may be the add-on's, so no uninstall puts it back
 };
 struct install_record {
     std::vector<std::string> tags;               // ".Ab3x": runs that may have left temporary files

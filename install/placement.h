@@ -26,6 +26,9 @@ enum { CHOSEN_LIBRARIES, EVERY_LIBRARY };
 // needs (place.program is then already known, and place.action a skip).
 int place_entry(int index, int libraries, placement &place);
 
+// Whether payload entry index is the keyword list that replaces the release's own.
+bool keyword_list_entry(int index);
+
 // The placements of the whole payload, one per entry in payload order; an entry that cannot be
 // placed has a failed one, which fails whoever meets it with its message. Sets no message.
 std::vector<placement> plan_install(int libraries);
@@ -47,6 +50,10 @@ int install_placement(const char *arduino_dir, const placement &place);
 // record write, with a margin. Returns 0, or -1 with a message naming the file and the reason,
 // for the first placement in payload order that cannot be made.
 int check_before_writing(const char *arduino_dir, const std::vector<placement> &plan);
+
+// Whether arduino_dir holds the add-on already: a file the plan writes, or a class it patches into
+// the jar, with the payload's bytes.
+bool holds_addon(const char *arduino_dir, const std::vector<placement> &plan);
 
 // Finds the run's files that an earlier install created and the user changed since, into
 // changed_files: their placements become skips, or, with replace_changed_files, the user's

@@ -11,6 +11,7 @@
 #include "install/folder_access.h"
 #include "install/install.h"
 #include "install/install_record.h"
+#include "install/placement.h"
 #include "install/safe_write.h"
 #include "platform/file_system.h"
 #include "recognize/recognize.h"
@@ -71,9 +72,11 @@ static void remove_created_file(const char *arduino_dir, const std::string &path
 }
 
 // Removes the directories of arduino_dir + each path that are empty, deepest first; one that
-// cannot be removed for another reason than what it holds is left, when outcome is given.
+// cannot be removed for another reason than what it holds is left, when outcome is given. Where
+// the record was lost, the directories it names were found, not made: one the release needs to
+// be recognised is made again.
 static void remove_empty_directories(const char *arduino_dir, std::vector<std::string> paths,
-                                     uninstall_outcome *outcome = NULL)
+                                     uninstall_outcome *outcome = NULL, bool found = false)
 {
     std::sort(paths.begin(), paths.end(), [](const std::string &a, const std::string &b) {
         return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
@@ -81,8 +84,12 @@ static void remove_empty_directories(const char *arduino_dir, std::vector<std::s
     for (const std::string &path : paths) {
         std::string target = arduino_dir + path;
         // What stands there now in place of a directory is not the add-on's.
-        if (remove_directory(target.c_str()) == 0 || errno == ENOENT || outcome == NULL ||
-            !plain_directory(target.c_str()))
+        if (remove_directory(target.c_str()) == 0) {
+            if (found && detect_version(arduino_dir) != 1)
+                make_directory(target.c_str());
+            continue;
+        }
+        if (errno == ENOENT || outcome == NULL || !plain_directory(target.c_str()))
             continue;
         std::vector<std::string> names;
         int cause = errno;
@@ -134,18 +141,22 @@ static std::vector<std::string> files_of(const install_record &record)
 // the created files and directories gone.
 static int restore(const char *arduino_dir, const install_record &record, uninstall_outcome &outcome)
 {
+    bool found = false;
     for (const recorded_original &original : record.originals)
-        if (!original.restored && restore_original(arduino_dir, original.mode, original.path) != 0)
+        if (original.unknown)
+            found = true, outcome.unrestored.push_back(original.path);
+        else if (!original.restored && restore_original(arduino_dir, original.mode, original.path) != 0)
             return -1;
     std::map<std::string, std::set<std::string>> forms;
     for (const recorded_file &file : record.files)
         forms[file.path].insert(file.form);
     for (const auto &file : forms)
         remove_created_file(arduino_dir, file.first, file.second, outcome);
-    remove_empty_directories(arduino_dir, record.directories, &outcome);
+    remove_empty_directories(arduino_dir, record.directories, &outcome, found);
+    // In directories that were found, not made, what else is there may be the release's.
     std::set<std::string> made;
     for (const std::string &directory : record.directories)
-        if (plain_directory((arduino_dir + directory).c_str()))
+        if (!found && plain_directory((arduino_dir + directory).c_str()))
             note_made_files(arduino_dir, directory, forms, made);
     outcome.made.assign(made.begin(), made.end());
     if (outcome.left.empty())
@@ -165,7 +176,7 @@ static int mark_restored(const char *arduino_dir, install_record record)
         original.restored = true;
     // A copy made only in part was never used: nothing to put back from it.
     for (const std::string &path : record.copying)
-        record.originals.push_back({"0", path, true});
+        record.originals.push_back({"0", path, true, false});
     record.copying.clear();
     return write_record(arduino_dir, record);
 }
@@ -223,7 +234,13 @@ int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
         return -1;
     struct stat status;
     if (path_status(record_file, &status) != 0 && !dir_exists(folder)) {
-        set_error(no_record_message);
+        if (detect_version(arduino_dir) == 1 && holds_addon(arduino_dir, plan_install(EVERY_LIBRARY)))
+            set_error("This Arduino folder holds the add-on, but its record is gone: nothing was changed, as the "
+                      "uninstall cannot tell the add-on's files from the Arduino software's. Install the add-on once "
+                      "more, then uninstall: that removes its files and names each one to get back from the Arduino "
+                      "software's own download.");
+        else
+            set_error(no_record_message);
         return -1;
     }
     if (lock_record_folder(arduino_dir) != 0) {
@@ -248,5 +265,10 @@ int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
         set_error(no_record_message);
         return -1;
     }
-    return 0;
+    if (outcome.unrestored.empty())
+        return 0;
+    set_error("The add-on is removed, but the files named above are not as the Arduino software had them: its "
+              "record was lost before an install replaced them. Get each from the Arduino software's own download "
+              "of your release, at the same place in its folder.");
+    return -1;
 }

@@ -82,6 +82,19 @@ int recorded_libraries(const char *arduino_dir, std::vector<std::string> &librar
     return 0;
 }
 
+bool holds_addon(const char *arduino_dir, const std::vector<placement> &plan)
+{
+    for (const placement &place : plan) {
+        std::string bytes;
+        if ((place.action == PLACE_WRITE && read_whole_file((arduino_dir + place.path).c_str(), bytes) == 0 &&
+             holds_entry(bytes, place.entry)) ||
+            (place.action == PLACE_PATCH_JAR && read_member(arduino_dir + place.path, place.member.c_str(), bytes) &&
+             holds_entry(bytes, place.entry)))
+            return true;
+    }
+    return false;
+}
+
 int verify_install(const char *arduino_dir, std::vector<std::string> &differences)
 {
     std::map<std::string, std::set<std::string>> forms;

@@ -336,6 +336,61 @@ TEST_F(undo, nothing_the_user_wrote_is_lost_by_a_later_run)
         }
 }
 
+// The record removed after one install, two, or a failed one: no uninstall then says the folder
+// is as before, and after one more install the uninstall removes the add-on's files and names
+// every file it could not put back.
+TEST_F(undo, a_lost_record_never_ends_in_a_false_success)
+{
+    struct Case {
+        const char *name;
+        int installs;  // before the record is removed
+        bool failed;   // the last of them stops at a file where a directory belongs
+    };
+    const Case cases[] = {
+        {"after one install", 1, false},
+        {"after two", 2, false},
+        {"after a failed one", 1, true},
+    };
+    std::string pristine = folders().at("0022");
+    const auto before = snapshot(pristine);
+    const std::string blocker = "hardware/zorbel";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string arduino = scratch.path() + "run/";
+        fs::copy(pristine, arduino, fs::copy_options::recursive);
+        for (int i = 0; i < c.installs; i++) {
+            bool fails = c.failed && i + 1 == c.installs;
+            if (fails)
+                make_tree(arduino, {blocker + "=not a directory"});
+            EXPECT_EQ(fails ? 1 : 0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+        }
+        fs::remove_all(arduino + record_folder);
+        if (c.failed)
+            fs::remove(arduino + blocker);
+        auto lost = snapshot(arduino);
+        program_run run = run_cli({"uninstall", arduino}, scratch.path());
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ(0u, run.err.find("This Arduino folder holds the add-on, but its record is gone")) << run.err;
+        EXPECT_EQ(lost, snapshot(arduino));
+
+        ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+        run = run_cli({"uninstall", arduino}, scratch.path());
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ(std::string::npos, run.out.find("as it was before")) << run.out;
+        EXPECT_NE(std::string::npos, run.err.find("Get each from the Arduino software's own download")) << run.err;
+        // Every file that differs from the folder before the add-on is named, and every
+        // directory that does holds one that is: nothing else of the add-on's stays.
+        for (const std::string &difference : differences(before, snapshot(arduino))) {
+            SCOPED_TRACE(difference);
+            std::string path = difference.substr(difference.find(": ") + 2);
+            EXPECT_NE(std::string::npos, run.out.find("not restored: " + path + (path.back() == '/' ? "" : "\n")))
+                << run.out;
+        }
+        EXPECT_FALSE(fs::exists(arduino + record_folder));
+        fs::remove_all(arduino);
+    }
+}
+
 // The check before the first write refuses, naming the file and the reason, and writes nothing:
 // not even the add-on's record folder.
 TEST_F(undo, the_check_before_the_first_write_refuses_and_writes_nothing)
