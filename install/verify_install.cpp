@@ -13,13 +13,9 @@
 #include "platform/archive_open.h"
 #include "recognize/recognize.h"
 
-// The member's bytes, or false when the jar or the member cannot be read.
-static bool read_member(const std::string &jar, const char *member, std::string &bytes)
+// The member's bytes from the open archive, or false when it cannot be read.
+static bool read_open_member(zip_t *archive, const char *member, std::string &bytes)
 {
-    int error;
-    zip_t *archive = open_archive(jar.c_str(), ZIP_RDONLY, &error);
-    if (archive == NULL)
-        return false;
     zip_stat_t status;
     zip_file_t *file = zip_stat(archive, member, 0, &status) == 0 ? zip_fopen(archive, member, 0) : NULL;
     bool read = file != NULL;
@@ -28,6 +24,17 @@ static bool read_member(const std::string &jar, const char *member, std::string 
         read = zip_fread(file, &bytes[0], status.size) == (zip_int64_t)status.size;
         zip_fclose(file);
     }
+    return read;
+}
+
+// The member's bytes, or false when the jar or the member cannot be read.
+static bool read_member(const std::string &jar, const char *member, std::string &bytes)
+{
+    int error;
+    zip_t *archive = open_archive(jar.c_str(), ZIP_RDONLY, &error);
+    if (archive == NULL)
+        return false;
+    bool read = read_open_member(archive, member, bytes);
     zip_discard(archive);
     return read;
 }
@@ -84,15 +91,27 @@ int recorded_libraries(const char *arduino_dir, std::vector<std::string> &librar
 
 bool holds_addon(const char *arduino_dir, const std::vector<placement> &plan)
 {
+    std::string jar;
     for (const placement &place : plan) {
         std::string bytes;
-        if ((place.action == PLACE_WRITE && read_whole_file((arduino_dir + place.path).c_str(), bytes) == 0 &&
-             holds_entry(bytes, place.entry)) ||
-            (place.action == PLACE_PATCH_JAR && read_member(arduino_dir + place.path, place.member.c_str(), bytes) &&
-             holds_entry(bytes, place.entry)))
+        if (place.action == PLACE_PATCH_JAR)
+            jar = place.path;
+        if (place.action == PLACE_WRITE && read_whole_file((arduino_dir + place.path).c_str(), bytes) == 0 &&
+            holds_entry(bytes, place.entry))
             return true;
     }
-    return false;
+    // The jar is opened once for all its classes.
+    int error;
+    zip_t *archive = jar.empty() ? NULL : open_archive((arduino_dir + jar).c_str(), ZIP_RDONLY, &error);
+    bool found = false;
+    for (size_t i = 0; archive != NULL && !found && i < plan.size(); i++) {
+        std::string bytes;
+        found = plan[i].action == PLACE_PATCH_JAR && read_open_member(archive, plan[i].member.c_str(), bytes) &&
+                holds_entry(bytes, plan[i].entry);
+    }
+    if (archive != NULL)
+        zip_discard(archive);
+    return found;
 }
 
 int verify_install(const char *arduino_dir, std::vector<std::string> &differences)
