@@ -44,10 +44,11 @@ static file_tree snapshot(const std::string &folder)
     return state;
 }
 
-// lib/ read-only for the time of a failing install, as a disc the user cannot write.
+// lib/ (or another directory) read-only for the time of a failing run, as a disc the user cannot
+// write.
 class read_only_lib {
 public:
-    explicit read_only_lib(const std::string &folder) : path(folder + "lib")
+    explicit read_only_lib(const std::string &folder, const std::string &directory = "lib") : path(folder + directory)
     {
         mounted = mount(path.c_str(), path.c_str(), NULL, MS_BIND, NULL) == 0;
         if (mounted && mount(NULL, path.c_str(), NULL, MS_REMOUNT | MS_BIND | MS_RDONLY, NULL) != 0)
@@ -389,6 +390,60 @@ TEST_F(undo, a_lost_record_never_ends_in_a_false_success)
         EXPECT_FALSE(fs::exists(arduino + record_folder));
         fs::remove_all(arduino);
     }
+}
+
+// An uninstall that cannot remove a file names it with the system's reason, keeps its record and
+// fails; once the cause is gone, a second uninstall puts the folder back.
+TEST_F(undo, an_uninstall_that_cannot_remove_a_file_keeps_its_record_and_a_rerun_finishes)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a directory read-only";
+    std::string arduino = folders().at("0022");
+    const auto before = snapshot(arduino);
+    ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+    ASSERT_EQ(1, detect_version(arduino.c_str()));
+    std::string library_file;
+    for (const placement &place : plan_install(EVERY_LIBRARY)) {
+        char library[256];
+        if (place.action == PLACE_WRITE && optional_library_of(payload_name[place.entry], library) &&
+            library_file.empty())
+            library_file = place.path;
+    }
+    ASSERT_FALSE(library_file.empty());
+    std::string directory = library_file.substr(0, library_file.rfind('/') + 1);
+    {
+        read_only_lib held(arduino, directory);
+        ASSERT_TRUE(held.mounted);
+        program_run run = run_cli({"uninstall", arduino}, scratch.path());
+        EXPECT_EQ(1, run.status);
+        EXPECT_NE(std::string::npos, run.out.find("not removed: " + library_file + ": Read-only file system\n"))
+            << run.out;
+        EXPECT_EQ(std::string::npos, run.out.find("kept, changed")) << run.out;
+        EXPECT_EQ(std::string::npos, run.out.find("as it was before")) << run.out;
+        EXPECT_EQ("Unable to remove every file of the add-on; its record stays. Once the cause is gone, run the "
+                  "uninstall again.\n",
+                  run.err);
+        EXPECT_TRUE(fs::exists(arduino + record_folder + "record.txt"));
+    }
+    program_run run = run_cli({"uninstall", arduino}, scratch.path());
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("The Arduino folder is as it was before the add-on.\n", run.out);
+    EXPECT_EQ(std::vector<std::string>(), differences(before, snapshot(arduino)));
+}
+
+// A lock that is a link is refused before anything is written, and what it points to is untouched.
+TEST_F(undo, an_install_refuses_a_lock_that_is_a_link)
+{
+    std::string arduino = folders().at("0022"), outside = scratch.path() + "outside/";
+    make_tree(outside, {"victim=the victim's bytes\n"});
+    make_tree(arduino, {std::string(record_folder)});
+    fs::create_symlink(outside + "victim", arduino + record_folder + "lock");
+    auto folder_before = snapshot(arduino), outside_before = snapshot(outside);
+    program_run run = run_cli({"install", arduino, "--libraries=all"}, scratch.path());
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("Unable to write file \"vantorix-record/lock\".\nToo many levels of symbolic links\n", run.err);
+    EXPECT_EQ(folder_before, snapshot(arduino));
+    EXPECT_EQ(outside_before, snapshot(outside));
 }
 
 // The check before the first write refuses, naming the file and the reason, and writes nothing:
