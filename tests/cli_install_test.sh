@@ -137,6 +137,14 @@ echo "my own sketch" >"$work/edited/$example"
 expect 0 "kept, changed since the install: $example
 Arduino 0022: 22 entries written, 0 deleted, 23 skipped" "" install "$work/edited" --libraries=OneWire
 [ "$(tr -d '\r' <"$work/edited/$example")" = "my own sketch" ] || fail "install again overwrote the user's example"
+# On Windows the record folder is hidden; the first word of the command line is Wine's runner.
+case "${cli[*]}" in
+    *.exe*)
+        record="Z:$work/edited/vantorix-record"
+        attributes=$("${cli[0]}" cmd /c attrib "${record//\//\\}" | tr -d '\r')
+        [[ "${attributes%%Z:*}" == *H* ]] || fail "the record folder is not hidden: '$attributes'"
+        ;;
+esac
 expect 1 "changed since the install: $example" "" verify "$work/edited"
 expect 0 "replaced by the add-on's version: $example (yours is kept as $example.yours)
 Arduino 0022: 23 entries written, 0 deleted, 22 skipped" "" install "$work/edited" --libraries=OneWire --replace-changed
