@@ -42,8 +42,11 @@ int lock_record_folder(const char *arduino_dir)
     if (join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, record_lock_name) != 0)
         return 1;
     // A folder another run made at the same moment is as good as our own.
-    if (!dir_exists(folder) && make_directory(folder) != 0 && !dir_exists(folder))
-        return refuse_lock(errno);
+    if (!dir_exists(folder) && make_directory(folder) != 0) {
+        int cause = errno;
+        if (!dir_exists(folder))
+            return refuse_lock(cause);
+    }
     // Our folder must be ours: through a link, the record would be written elsewhere.
     if (!plain_directory(folder))
         return refuse_lock(ELOOP);

@@ -431,19 +431,39 @@ TEST_F(undo, an_uninstall_that_cannot_remove_a_file_keeps_its_record_and_a_rerun
     EXPECT_EQ(std::vector<std::string>(), differences(before, snapshot(arduino)));
 }
 
-// A lock that is a link is refused before anything is written, and what it points to is untouched.
-TEST_F(undo, an_install_refuses_a_lock_that_is_a_link)
+// No entry is written without the lock and the record: a lock that is a link, or a record folder
+// that cannot be made, stops the run before its first entry with the reason, and what a link
+// points to is untouched.
+TEST_F(undo, an_install_without_its_lock_writes_nothing)
 {
-    std::string arduino = folders().at("0022"), outside = scratch.path() + "outside/";
+    struct Case {
+        const char *name;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"a lock that is a link", "Too many levels of symbolic links"},
+        {"a file where the record folder belongs", "File exists"},
+    };
+    std::string pristine = folders().at("0022"), outside = scratch.path() + "outside/";
     make_tree(outside, {"victim=the victim's bytes\n"});
-    make_tree(arduino, {std::string(record_folder)});
-    fs::create_symlink(outside + "victim", arduino + record_folder + "lock");
-    auto folder_before = snapshot(arduino), outside_before = snapshot(outside);
-    program_run run = run_cli({"install", arduino, "--libraries=all"}, scratch.path());
-    EXPECT_EQ(1, run.status);
-    EXPECT_EQ("Unable to write file \"vantorix-record/lock\".\nToo many levels of symbolic links\n", run.err);
-    EXPECT_EQ(folder_before, snapshot(arduino));
-    EXPECT_EQ(outside_before, snapshot(outside));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string arduino = scratch.path() + "run/";
+        fs::copy(pristine, arduino, fs::copy_options::recursive);
+        if (c.reason[0] == 'T') {
+            make_tree(arduino, {std::string(record_folder)});
+            fs::create_symlink(outside + "victim", arduino + record_folder + "lock");
+        } else {
+            make_tree(arduino, {"vantorix-record=not a folder"});
+        }
+        auto folder_before = snapshot(arduino), outside_before = snapshot(outside);
+        program_run run = run_cli({"install", arduino, "--libraries=all"}, scratch.path());
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ("Unable to write file \"vantorix-record/lock\".\n" + std::string(c.reason) + "\n", run.err);
+        EXPECT_EQ(folder_before, snapshot(arduino));
+        EXPECT_EQ(outside_before, snapshot(outside));
+        fs::remove_all(arduino);
+    }
 }
 
 // The check before the first write refuses, naming the file and the reason, and writes nothing:
