@@ -1,11 +1,13 @@
 // The whole engine install of a payload into fresh copies of an Arduino folder, every library
-// chosen: the median wall time over the rounds.
-//   vantorix_install_bench <arduino folder> <work folder> <rounds>
+// chosen: the median wall time over the rounds. With --keep the last round's folder stays, as
+// <work folder>/installed/, for the verify benchmark.
+//   vantorix_install_bench <arduino folder> <work folder> <rounds> [--keep]
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -22,11 +24,13 @@ bool library_selected(const char *)
 int main(int argc, char **argv)
 {
     settle_time_zone();
-    if (argc != 4) {
-        fprintf(stderr, "usage: vantorix_install_bench <arduino folder> <work folder> <rounds>\n");
+    bool keep = argc == 5 && strcmp(argv[4], "--keep") == 0;
+    if (argc != 4 && !keep) {
+        fprintf(stderr, "usage: vantorix_install_bench <arduino folder> <work folder> <rounds> [--keep]\n");
         return 2;
     }
     int rounds = atoi(argv[3]);
+    std::filesystem::create_directories(argv[2]);
     std::vector<double> times;
     for (int round = 0; round < rounds; round++) {
         std::string folder = std::string(argv[2]) + "/round" + std::to_string(round) + "/";
@@ -50,6 +54,11 @@ int main(int argc, char **argv)
             }
         end_install(folder.c_str());
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (keep && round == rounds - 1) {
+            std::string installed = std::string(argv[2]) + "/installed";
+            std::filesystem::remove_all(installed);
+            std::filesystem::rename(folder, installed);
+        }
         std::filesystem::remove_all(folder);
     }
     std::sort(times.begin(), times.end());

@@ -1,5 +1,7 @@
 // The companion command line: the installer's engine and payload without the window.
 #pragma once
+#include <string>
+
 #include "platform/path_size.h"
 #include "platform/setup_api.h"
 
@@ -14,8 +16,23 @@ int verify_command(int argc, char **argv);
 
 // Reads "<folder> [--libraries=all|none|NAME,...]" for install and verify: 0 when the folder
 // holds a supported release and the libraries are the payload's, else the exit status after a
-// message.
-int install_arguments(int argc, char **argv, char folder[PATH_SIZE]);
+// message. With find_folder the folder may be left out: found_arduino_folder gives it.
+int install_arguments(int argc, char **argv, char folder[PATH_SIZE], bool find_folder);
+
+// The one supported Arduino folder among arduino_locations(), in the engine's form, into folder.
+// Returns 0, or -1 after a message on stderr that names each one found when there is not one.
+int found_arduino_folder(char folder[PATH_SIZE]);
+
+// Removes the add-on from folder, then prints uninstall_outcome_lines and uninstall_result_text;
+// or the lines and the failure. Returns 0, or -1 with uninstall_failure set unless only the
+// printing failed.
+int uninstall_and_report(const char *folder);
+// A line for each file the uninstall kept, could not remove or could not restore.
+struct uninstall_outcome;
+std::string uninstall_outcome_lines(const uninstall_outcome &outcome);
+// The last line of an uninstall that went through: folder_restored_text only when it is true.
+std::string uninstall_result_text(const uninstall_outcome &outcome);
+extern const char folder_restored_text[];
 
 // Chooses the libraries as --libraries would: list outlives the command.
 void choose_libraries(const char *list);
@@ -36,6 +53,10 @@ int recognise_folder(const char *folder);
 int stage_payload_infs();
 // "driver remove [--force]": removes the store's copies of the payload's INFs.
 int driver_remove(bool force);
+// The same, its lines for stdout added to out and those for stderr to err: 0 when removed or
+// there was nothing to remove, 1 when a device's driver comes from a copy (unless forced) or the
+// removal failed.
+int remove_payload_driver(bool force, std::string &out, std::string &err);
 
 // The device's instance id into id, or "(device <index>)" when the system gives none.
 enum { DEVICE_ID_SIZE = 1024 };

@@ -1,7 +1,9 @@
 // "driver remove [--force]": the store's copies of the payload's INFs removed with the system's
 // own call, refused while a device's driver comes from one of them unless forced.
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <string>
 
 #include "cli/cli.h"
 #include "driver/driver.h"
@@ -49,13 +51,26 @@ static bool driver_inf_of(HDEVINFO devices, SP_DEVINFO_DATA *device, char (&name
     return true;
 }
 
+// Appends the formatted line to text.
+static void add_line(std::string &text, const char *format, ...) __attribute__((format(printf, 2, 3)));
+static void add_line(std::string &text, const char *format, ...)
+{
+    char line[2048];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    text += line;
+}
+
 struct bound_devices {
     const store_copies *copies;
     int count;
+    std::string *lines;
 };
 
-// Prints the device when its driver comes from one of the copies.
-static void print_if_bound(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD index, void *data)
+// Names the device when its driver comes from one of the copies.
+static void add_if_bound(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD index, void *data)
 {
     bound_devices *bound = (bound_devices *)data;
     char inf[INF_NAME_LIST_SIZE];
@@ -66,20 +81,20 @@ static void print_if_bound(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD inde
             continue;
         char instance_id[DEVICE_ID_SIZE];
         device_instance_id(devices, device, index, instance_id);
-        fprintf(stderr, "%s is the driver of %s\n", bound->copies->name[i], instance_id);
+        add_line(*bound->lines, "%s is the driver of %s\n", bound->copies->name[i], instance_id);
         bound->count++;
     }
 }
 
-// Prints each device whose driver comes from one of the copies; returns how many there are.
-static int print_bound_devices(const store_copies &copies)
+// Adds a line for each device whose driver comes from one of the copies; returns how many there are.
+static int add_bound_devices(const store_copies &copies, std::string &lines)
 {
-    bound_devices bound = {&copies, 0};
-    each_device(print_if_bound, &bound);
+    bound_devices bound = {&copies, 0, &lines};
+    each_device(add_if_bound, &bound);
     return bound.count;
 }
 
-int driver_remove(bool force)
+int remove_payload_driver(bool force, std::string &out, std::string &err)
 {
     int staged = stage_payload_infs();
     if (staged != 0)
@@ -89,23 +104,32 @@ int driver_remove(bool force)
     for (int i = 0; i < staged_inf_count; i++)
         for_each_installed_copy(staged_inf_path[i], add_copy, &copies);
     if (copies.count == 0) {
-        printf("nothing to remove: the INF store holds no copy of the payload's INFs\n");
-        return fflush(stdout) == 0 ? 0 : 1;
+        add_line(out, "nothing to remove: the INF store holds no copy of the payload's INFs\n");
+        return 0;
     }
     // All or nothing: no copy is removed while a device still uses one.
-    if (print_bound_devices(copies) != 0 && !force) {
-        fprintf(stderr, "nothing removed: \"driver remove --force\" removes the INF all the same\n");
+    if (add_bound_devices(copies, err) != 0 && !force) {
+        add_line(err, "nothing removed: \"driver remove --force\" removes the INF all the same\n");
         return 1;
     }
     for (int i = 0; i < copies.count; i++) {
         if (!SetupUninstallOEMInfA(copies.name[i], force ? SUOI_FORCEDELETE : 0, NULL)) {
             DWORD code = GetLastError();
-            fprintf(stderr, "Driver Removal Failed.\nAn error occurred while removing the INF file %s.\n"
-                            "Windows error: %08X = \"%s\"\n",
-                    copies.name[i], (unsigned)code, system_error_text(code));
+            add_line(err, "Driver Removal Failed.\nAn error occurred while removing the INF file %s.\n"
+                          "Windows error: %08X = \"%s\"\n",
+                     copies.name[i], (unsigned)code, system_error_text(code));
             return 1;
         }
-        printf("%s: removed\n", copies.name[i]);
+        add_line(out, "%s: removed\n", copies.name[i]);
     }
-    return fflush(stdout) == 0 ? 0 : 1;
+    return 0;
+}
+
+int driver_remove(bool force)
+{
+    std::string out, err;
+    int status = remove_payload_driver(force, out, err);
+    fputs(out.c_str(), stdout);
+    fputs(err.c_str(), stderr);
+    return fflush(stdout) == 0 ? status : 1;
 }

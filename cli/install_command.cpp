@@ -74,7 +74,7 @@ static int check_chosen_libraries()
     }
 }
 
-int install_arguments(int argc, char **argv, char folder[PATH_SIZE])
+int install_arguments(int argc, char **argv, char folder[PATH_SIZE], bool find_folder)
 {
     const char *folder_text = NULL;
     bool libraries_given = false;
@@ -91,10 +91,15 @@ int install_arguments(int argc, char **argv, char folder[PATH_SIZE])
             return usage();
         }
     }
-    if (folder_text == NULL)
-        return usage();
-    if (folder_argument(folder_text, folder) != 0 || check_chosen_libraries() != 0)
+    if (check_chosen_libraries() != 0)
         return 1;
+    if (folder_text == NULL) {
+        // Only an install goes to the folder it finds.
+        if (!find_folder || found_arduino_folder(folder) != 0)
+            return find_folder ? 1 : usage();
+    } else if (folder_argument(folder_text, folder) != 0) {
+        return 1;
+    }
     return recognise_folder(folder) != 0 ? 1 : 0;
 }
 
@@ -109,7 +114,7 @@ static int failed_install(const char *folder)
 int install_command(int argc, char **argv)
 {
     char folder[PATH_SIZE];
-    int status = install_arguments(argc, argv, folder);
+    int status = install_arguments(argc, argv, folder, true);
     if (status != 0)
         return status;
     if (begin_install(folder) != 0) {

@@ -10,7 +10,7 @@
 int verify_command(int argc, char **argv)
 {
     char folder[PATH_SIZE];
-    int status = install_arguments(argc, argv, folder);
+    int status = install_arguments(argc, argv, folder, false);
     if (status != 0)
         return status;
     if (replace_changed_files)

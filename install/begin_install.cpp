@@ -110,7 +110,7 @@ int begin_install(const char *arduino_dir)
     }
     // What earlier runs created and the user changed since is found before this run is recorded.
     if (take_new_tag(arduino_dir) != 0 || keep_changed_files(arduino_dir, plan) != 0 ||
-        record_changes(arduino_dir, plan) != 0) {
+        record_changes(arduino_dir, plan) != 0 || register_uninstall_entry(arduino_dir) != 0) {
         end_install(arduino_dir);
         return -1;
     }

@@ -34,19 +34,29 @@ static std::string directory_of(const std::string &path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The existing file path (relative) can be replaced or removed. Returns 0, or -1 with a message.
-static int check_replaceable(writing_check &check, const std::string &path, long long size)
+int check_changeable(const char *arduino_dir, const std::string &path)
 {
-    std::string whole = check.arduino_dir + path;
-    if (writable_now(whole.c_str()) != 0 || directory_writable((check.arduino_dir + directory_of(path)).c_str()) != 0) {
-        if (errno == EBUSY) {
-            refusal_kind = REFUSED_HELD_FILE;
+    std::string whole = arduino_dir + path;
+    if (writable_now(whole.c_str()) != 0 || directory_writable((arduino_dir + directory_of(path)).c_str()) != 0) {
+        int cause = errno;
+        if (cause == EBUSY)
             set_error("The file \"%s\" is open in another program. Close the Arduino software and every program "
                       "that may use the file, then try again.",
                       path.c_str());
-        } else {
-            set_system_error(errno, "The file \"%s\" cannot be changed.", path.c_str());
-        }
+        else
+            set_system_error(cause, "The file \"%s\" cannot be changed.", path.c_str());
+        errno = cause;
+        return -1;
+    }
+    return 0;
+}
+
+// The existing file path (relative) can be replaced or removed. Returns 0, or -1 with a message.
+static int check_replaceable(writing_check &check, const std::string &path, long long size)
+{
+    if (check_changeable(check.arduino_dir, path) != 0) {
+        if (errno == EBUSY)
+            refusal_kind = REFUSED_HELD_FILE;
         return -1;
     }
     if (check.recorded.count(path) == 0)
@@ -150,6 +160,8 @@ int check_before_writing(const char *arduino_dir, const std::vector<placement> &
             return -1;
         }
     }
+    // The uninstall program that the run puts beside its record, where it carries one.
+    check.room += uninstall_program_size;
     unsigned long long free_bytes;
     unsigned long long needed = check.room + check.room / 20 + room_margin;
     if (free_space(arduino_dir, &free_bytes) == 0 && free_bytes < needed) {

@@ -1,6 +1,7 @@
 // Writing the add-on into the chosen Arduino folder, undoing and checking it, and the one error
 // message of the last failure.
 #pragma once
+#include <stddef.h>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,30 @@ struct uninstall_outcome {
     std::vector<std::string> unrestored;  // replaced when the record was lost: left as they are
 };
 int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome);
+// Why the last uninstall_addon failed; UNINSTALL_HELD_FILE and UNINSTALL_REFUSED_FILE come from
+// its check before the first write, and the folder is then unchanged, as it is after
+// UNINSTALL_RECORD_LOST (no record, but the add-on's files). UNINSTALL_NOT_RESTORED: the add-on
+// and its record are gone, the unrestored files left as they are.
+enum {
+    UNINSTALL_DONE,
+    UNINSTALL_NO_RECORD,
+    UNINSTALL_BUSY,
+    UNINSTALL_DAMAGED_RECORD,
+    UNINSTALL_HELD_FILE,
+    UNINSTALL_REFUSED_FILE,
+    UNINSTALL_WRITE_FAILED,
+    UNINSTALL_RECORD_LOST,
+    UNINSTALL_NOT_RESTORED,
+};
+extern int uninstall_failure;
+// The uninstall program (uninstall_program_bytes, which the installer and the command line carry;
+// none in other programs) that an install puts beside its record where the system keeps a list of
+// installed programs (Windows), with an entry in that list that starts it.
+extern const unsigned char *uninstall_program_bytes;
+extern size_t uninstall_program_size;
+// After an uninstall: the program, the record folder when empty, then the entry removed. Returns
+// 0, or -1 with a message; the entry then stays.
+int unregister_uninstall_entry(const char *arduino_dir);
 
 // Compares what an install of the chosen libraries places with the payload: each file missing
 // or different, each patched jar member as "jar!member", the board list when its end is not the

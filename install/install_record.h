@@ -66,3 +66,16 @@ void unlock_record_folder();
 // the folder outside the record is then unchanged.
 struct placement;
 int record_changes(const char *arduino_dir, const std::vector<placement> &plan);
+
+// What uninstall_addon checks before its first write, from the record: every original it puts
+// back can be written now, and no file it removes is held open by another program. Returns 0, or
+// -1 with a message and uninstall_failure set.
+int check_before_uninstall(const char *arduino_dir, const install_record &record);
+
+// The uninstall program's name in the record folder, "uninstall.exe", and the key of the Arduino
+// folder's entry in the system's list of programs. register_uninstall_entry puts the program and
+// the entry there, where the system has the list and the program is carried, as soon as the
+// record exists. Returns 0, or -1 with a message.
+extern const char uninstall_program_name[];
+std::string uninstall_entry_key(const char *arduino_dir);
+int register_uninstall_entry(const char *arduino_dir);

@@ -12,18 +12,24 @@
 #include "install/safe_write.h"
 #include "platform/file_system.h"
 
+// libzip seeks before nearly every read, mostly to a place a few bytes on; the jar is read in
+// windows of this size and such seeks only move our position.
+enum { JAR_WINDOW_SIZE = 64 * 1024 };
+
 struct jar_file {
     char path[PATH_SIZE];
     char temporary[TEMPORARY_PATH_SIZE];
-    // Positions are kept here: asking the C runtime for one costs a system call, and libzip asks
-    // before every seek.
-    FILE *in;      // the jar, while libzip reads it
-    long size;     // its size when it was opened
-    long in_at;    // where the next read starts
-    FILE *out;     // the temporary file, while libzip writes
-    long out_at;   // where the next write goes
-    long out_end;  // how much has been written
+    FILE *in;             // the jar, while libzip reads it
+    long size;            // its size when it was opened
+    long in_at;           // where libzip's next read starts
+    long window_at;       // where the bytes in window were read from
+    size_t window_length; // how many there are
+    FILE *out;            // the temporary file, while libzip writes
+    long out_at;          // where the next write goes
+    long out_end;         // how much has been written
     zip_error_t error;
+    unsigned char window[JAR_WINDOW_SIZE];
+    unsigned char out_buffer[JAR_WINDOW_SIZE];  // the temporary file's, in as few writes
 };
 
 static zip_int64_t failed(jar_file *jar, int zip_code)
@@ -72,33 +78,81 @@ static zip_int64_t open_in(jar_file *jar)
     jar->in = fopen(jar->path, "rb");
     if (jar->in == NULL)
         return failed(jar, ZIP_ER_OPEN);
-    if (fseek(jar->in, 0, SEEK_END) != 0 || (jar->size = ftell(jar->in)) < 0 || fseek(jar->in, 0, SEEK_SET) != 0) {
+    // The window is the only buffer the reads need.
+    setvbuf(jar->in, NULL, _IONBF, 0);
+    if (fseek(jar->in, 0, SEEK_END) != 0 || (jar->size = ftell(jar->in)) < 0) {
         close_file(&jar->in);
         return failed(jar, ZIP_ER_SEEK);
     }
     jar->in_at = 0;
+    jar->window_at = jar->size;
+    jar->window_length = 0;
+    return 0;
+}
+
+// Fills the window from in_at on. A window that ends where in_at is needs no seek.
+static zip_int64_t fill_window(jar_file *jar)
+{
+    bool follows = jar->window_at + (long)jar->window_length == jar->in_at;
+    if (!follows && fseek(jar->in, jar->in_at, SEEK_SET) != 0)
+        return failed(jar, ZIP_ER_SEEK);
+    jar->window_at = jar->in_at;
+    jar->window_length = fread(jar->window, 1, sizeof jar->window, jar->in);
+    if (jar->window_length < sizeof jar->window && ferror(jar->in)) {
+        // Where the file stands after a failed read is unknown: the next fill seeks.
+        jar->window_at = -1;
+        jar->window_length = 0;
+        return failed(jar, ZIP_ER_READ);
+    }
     return 0;
 }
 
 static zip_int64_t read_in(jar_file *jar, void *data, zip_uint64_t length)
 {
-    size_t count = fread(data, 1, (size_t)length, jar->in);
-    if (count < length && ferror(jar->in))
-        return failed(jar, ZIP_ER_READ);
-    jar->in_at += (long)count;
-    return (zip_int64_t)count;
+    unsigned char *to = (unsigned char *)data;
+    zip_uint64_t done = 0;
+    while (done < length) {
+        long inside = jar->in_at - jar->window_at;
+        if (inside < 0 || inside >= (long)jar->window_length) {
+            if (fill_window(jar) != 0)
+                return -1;
+            if (jar->window_length == 0)
+                break;
+            inside = 0;
+        }
+        size_t count = jar->window_length - (size_t)inside;
+        if (count > length - done)
+            count = (size_t)(length - done);
+        memcpy(to + done, jar->window + inside, count);
+        done += count;
+        jar->in_at += (long)count;
+    }
+    return (zip_int64_t)done;
 }
 
-// Moves file, which is at at in its end bytes, as libzip's seek arguments in data ask.
-static zip_int64_t seek(jar_file *jar, FILE *file, long &at, long end, void *data, zip_uint64_t length)
+// The position at in end bytes moved as libzip's seek arguments in data ask, or -1.
+static zip_int64_t seek_target(jar_file *jar, long at, long end, void *data, zip_uint64_t length)
 {
-    zip_int64_t offset = zip_source_seek_compute_offset((zip_uint64_t)at, (zip_uint64_t)end, data, length,
-                                                        &jar->error);
+    return zip_source_seek_compute_offset((zip_uint64_t)at, (zip_uint64_t)end, data, length, &jar->error);
+}
+
+static zip_int64_t seek_in(jar_file *jar, void *data, zip_uint64_t length)
+{
+    zip_int64_t offset = seek_target(jar, jar->in_at, jar->size, data, length);
     if (offset < 0)
         return -1;
-    if (fseek(file, (long)offset, SEEK_SET) != 0)
+    jar->in_at = (long)offset;
+    return 0;
+}
+
+static zip_int64_t seek_out(jar_file *jar, void *data, zip_uint64_t length)
+{
+    zip_int64_t offset = seek_target(jar, jar->out_at, jar->out_end, data, length);
+    if (offset < 0)
+        return -1;
+    if (fseek(jar->out, (long)offset, SEEK_SET) != 0)
         return failed(jar, ZIP_ER_SEEK);
-    at = (long)offset;
+    jar->out_at = (long)offset;
     return 0;
 }
 
@@ -122,8 +176,11 @@ static zip_int64_t begin_write(jar_file *jar)
         return failed(jar, ZIP_ER_TMPOPEN);
     }
     jar->out = create_new_file(jar->temporary, jar->path);
+    if (jar->out == NULL)
+        return failed(jar, ZIP_ER_TMPOPEN);
+    setvbuf(jar->out, (char *)jar->out_buffer, _IOFBF, sizeof jar->out_buffer);
     jar->out_at = jar->out_end = 0;
-    return jar->out != NULL ? 0 : failed(jar, ZIP_ER_TMPOPEN);
+    return 0;
 }
 
 static zip_int64_t commit_write(jar_file *jar)
@@ -167,7 +224,7 @@ static zip_int64_t jar_callback(void *state, void *data, zip_uint64_t length, zi
     case ZIP_SOURCE_READ:
         return read_in(jar, data, length);
     case ZIP_SOURCE_SEEK:
-        return seek(jar, jar->in, jar->in_at, jar->size, data, length);
+        return seek_in(jar, data, length);
     case ZIP_SOURCE_TELL:
         return jar->in_at;
     case ZIP_SOURCE_CLOSE:
@@ -178,7 +235,7 @@ static zip_int64_t jar_callback(void *state, void *data, zip_uint64_t length, zi
     case ZIP_SOURCE_WRITE:
         return write_out(jar, data, length);
     case ZIP_SOURCE_SEEK_WRITE:
-        return seek(jar, jar->out, jar->out_at, jar->out_end, data, length);
+        return seek_out(jar, data, length);
     case ZIP_SOURCE_TELL_WRITE:
         return jar->out_at;
     case ZIP_SOURCE_COMMIT_WRITE:

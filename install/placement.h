@@ -50,6 +50,9 @@ int install_placement(const char *arduino_dir, const placement &place);
 // record write, with a margin. Returns 0, or -1 with a message naming the file and the reason,
 // for the first placement in payload order that cannot be made.
 int check_before_writing(const char *arduino_dir, const std::vector<placement> &plan);
+// The existing file at arduino_dir + path can be replaced or removed now, and so can its folder's
+// entries. Returns 0, or -1 with a message and the reason in errno, EBUSY when another program holds it.
+int check_changeable(const char *arduino_dir, const std::string &path);
 
 // Whether arduino_dir holds the add-on already: a file the plan writes, or a class it patches into
 // the jar, with the payload's bytes.

@@ -22,11 +22,13 @@ int read_whole_file(const char *path, std::string &bytes)
     FILE *file = open_for_reading(path);
     if (file == NULL)
         return -1;
-    // One allocation of the size the file has: a large board list is held twice at most, as
-    // the merge's old text and the merged one.
-    bytes.reserve((size_t)status.st_size);
+    // Straight into bytes, without the stream's own buffer, as large as the stat says; what a
+    // file that grows meanwhile adds is read after it.
+    setvbuf(file, NULL, _IONBF, 0);
+    bytes.resize((size_t)status.st_size);
+    size_t count = bytes.empty() ? 0 : fread(&bytes[0], 1, bytes.size(), file);
+    bytes.resize(count);
     char buffer[65536];
-    size_t count;
     while ((count = fread(buffer, 1, sizeof buffer, file)) > 0)
         bytes.append(buffer, count);
     int cause = ferror(file) != 0 ? EIO : 0;

@@ -202,7 +202,11 @@ static void remove_copies(const char *arduino_dir, const install_record &record)
 static int undo_record(const char *arduino_dir, const char *record_file, uninstall_outcome &outcome)
 {
     install_record record;
-    if (read_record(arduino_dir, record) != 0)
+    if (read_record(arduino_dir, record) != 0) {
+        uninstall_failure = UNINSTALL_DAMAGED_RECORD;
+        return -1;
+    }
+    if (check_before_uninstall(arduino_dir, record) != 0)
         return -1;
     // The files put back are written under a tag of the record's, as an install's are: a kill
     // leaves no temporary file that a second uninstall does not know of.
@@ -228,25 +232,34 @@ static int undo_record(const char *arduino_dir, const char *record_file, uninsta
 int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
 {
     outcome = uninstall_outcome();
+    // Any failure but those named below is a write that failed half way.
+    uninstall_failure = UNINSTALL_WRITE_FAILED;
     char record_file[PATH_SIZE], folder[PATH_SIZE], lock[PATH_SIZE];
     if (record_path(record_file, arduino_dir, record_file_name) != 0 ||
         join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, record_lock_name) != 0)
         return -1;
     struct stat status;
     if (path_status(record_file, &status) != 0 && !dir_exists(folder)) {
-        if (detect_version(arduino_dir) == 1 && holds_addon(arduino_dir, plan_install(EVERY_LIBRARY)))
+        if (detect_version(arduino_dir) == 1 && holds_addon(arduino_dir, plan_install(EVERY_LIBRARY))) {
             set_error("This Arduino folder holds the add-on, but its record is gone: nothing was changed, as the "
                       "uninstall cannot tell the add-on's files from the Arduino software's. Install the add-on once "
                       "more, then uninstall: that removes its files and names each one to get back from the Arduino "
                       "software's own download.");
-        else
+            uninstall_failure = UNINSTALL_RECORD_LOST;
+        } else {
             set_error(no_record_message);
+            uninstall_failure = UNINSTALL_NO_RECORD;
+        }
         return -1;
     }
-    if (lock_record_folder(arduino_dir) != 0) {
+    int locked = lock_record_folder(arduino_dir);
+    if (locked != 0) {
         // Another uninstall, which held the lock, has done the work and removed the folder.
-        if (!dir_exists(folder))
+        if (!dir_exists(folder)) {
             set_error(no_record_message);
+            uninstall_failure = UNINSTALL_NO_RECORD;
+        } else
+            uninstall_failure = locked > 0 ? UNINSTALL_REFUSED_FILE : UNINSTALL_BUSY;
         return -1;
     }
     // Only the lock left: an uninstall killed at its very end, or a run killed before its record.
@@ -263,10 +276,12 @@ int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
     remove_file(lock);
     if (remove_directory(folder) != 0 && !recorded) {
         set_error(no_record_message);
+        uninstall_failure = UNINSTALL_NO_RECORD;
         return -1;
     }
     if (outcome.unrestored.empty())
         return 0;
+    uninstall_failure = UNINSTALL_NOT_RESTORED;
     set_error("The add-on is removed, but the files named above are not as the Arduino software had them: its "
               "record was lost before an install replaced them. Get each from the Arduino software's own download "
               "of your release, at the same place in its folder.");

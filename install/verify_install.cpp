@@ -13,35 +13,48 @@
 #include "platform/archive_open.h"
 #include "recognize/recognize.h"
 
-// The member's bytes from the open archive, or false when it cannot be read.
-static bool read_open_member(zip_t *archive, const char *member, std::string &bytes)
-{
-    zip_stat_t status;
-    zip_file_t *file = zip_stat(archive, member, 0, &status) == 0 ? zip_fopen(archive, member, 0) : NULL;
-    bool read = file != NULL;
-    if (read) {
-        bytes.resize((size_t)status.size);
-        read = zip_fread(file, &bytes[0], status.size) == (zip_int64_t)status.size;
-        zip_fclose(file);
+// The jar whose members verify reads, opened at the first of them and kept open for the rest.
+struct open_jar {
+    std::string path;
+    zip_t *archive = NULL;
+    bool tried = false;
+    ~open_jar()
+    {
+        if (archive != NULL)
+            zip_discard(archive);
     }
-    return read;
-}
+};
 
-// The member's bytes, or false when the jar or the member cannot be read.
-static bool read_member(const std::string &jar, const char *member, std::string &bytes)
+// The member's bytes, or false when the jar at path or the member cannot be read.
+static bool read_member(open_jar &jar, const std::string &path, const char *member, std::string &bytes)
 {
-    int error;
-    zip_t *archive = open_archive(jar.c_str(), ZIP_RDONLY, &error);
-    if (archive == NULL)
+    if (!jar.tried || jar.path != path) {
+        if (jar.archive != NULL)
+            zip_discard(jar.archive);
+        int error;
+        jar.archive = open_archive(path.c_str(), ZIP_RDONLY, &error);
+        jar.path = path;
+        jar.tried = true;
+    }
+    if (jar.archive == NULL)
         return false;
-    bool read = read_open_member(archive, member, bytes);
-    zip_discard(archive);
+    zip_stat_t status;
+    zip_file_t *file = zip_stat(jar.archive, member, 0, &status) == 0 ? zip_fopen(jar.archive, member, 0) : NULL;
+    if (file == NULL)
+        return false;
+    bytes.resize((size_t)status.size);
+    bool read = zip_fread(file, &bytes[0], status.size) == (zip_int64_t)status.size;
+    zip_fclose(file);
     return read;
 }
 
-// Whether bytes are the payload entry's, by size and cksum.
+// Whether bytes are the payload entry's, by size and cksum. Equal bytes need no sums.
 static bool holds_entry(const std::string &bytes, int index)
 {
+    if (bytes.size() != payload_size[index])
+        return false;
+    if (memcmp(bytes.data(), payload_data[index], bytes.size()) == 0)
+        return true;
     return record_form(bytes.data(), bytes.size()) == record_form(payload_data[index], payload_size[index]);
 }
 
@@ -101,16 +114,13 @@ bool holds_addon(const char *arduino_dir, const std::vector<placement> &plan)
             return true;
     }
     // The jar is opened once for all its classes.
-    int error;
-    zip_t *archive = jar.empty() ? NULL : open_archive((arduino_dir + jar).c_str(), ZIP_RDONLY, &error);
+    open_jar archive;
     bool found = false;
-    for (size_t i = 0; archive != NULL && !found && i < plan.size(); i++) {
+    for (size_t i = 0; !jar.empty() && !found && i < plan.size(); i++) {
         std::string bytes;
-        found = plan[i].action == PLACE_PATCH_JAR && read_open_member(archive, plan[i].member.c_str(), bytes) &&
+        found = plan[i].action == PLACE_PATCH_JAR && read_member(archive, arduino_dir + jar, plan[i].member.c_str(), bytes) &&
                 holds_entry(bytes, plan[i].entry);
     }
-    if (archive != NULL)
-        zip_discard(archive);
     return found;
 }
 
@@ -119,6 +129,7 @@ int verify_install(const char *arduino_dir, std::vector<std::string> &difference
     std::map<std::string, std::set<std::string>> forms;
     if (created_forms(arduino_dir, forms) != 0)
         return -1;
+    open_jar jar;
     for (const placement &place : plan_install(CHOSEN_LIBRARIES)) {
         std::string bytes;
         bool present = (place.action == PLACE_WRITE || place.action == PLACE_MERGE_BOARD_LIST || place.action == PLACE_DELETE) &&
@@ -141,7 +152,7 @@ int verify_install(const char *arduino_dir, std::vector<std::string> &difference
             break;
         case PLACE_PATCH_JAR: {
             std::string member = place.path + "!" + place.member;
-            if (!read_member(arduino_dir + place.path, place.member.c_str(), bytes))
+            if (!read_member(jar, arduino_dir + place.path, place.member.c_str(), bytes))
                 differences.push_back("missing: " + member);
             else if (!holds_entry(bytes, place.entry))
                 differences.push_back("different: " + member);

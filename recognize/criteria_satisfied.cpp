@@ -8,7 +8,6 @@
 #include "platform/archive_open.h"
 #include "recognize/recognize.h"
 
-// The path buffer also takes the chunks of a checksummed archive entry.
 static const size_t path_size = 772;
 static const unsigned folder_size = 732;
 
@@ -26,14 +25,24 @@ static int file_opens(const char *path)
     return 1;
 }
 
-static int archive_opens(const char *path)
+// The archive that the "zipfile:" and "zipcksum:" lines of one recognition file test: opened with
+// the consistency check by the first of them and kept for the next that name it, as that check
+// reads every member's header and is nearly the whole cost of recognition.
+struct checked_archive {
+    char path[path_size];
+    zip_t *archive;
+};
+
+static zip_t *archive_at(checked_archive &held, const char *path)
 {
+    if (held.archive != NULL && strcmp(held.path, path) == 0)
+        return held.archive;
+    if (held.archive != NULL)
+        zip_close(held.archive);
     int error;
-    zip_t *archive = open_archive(path, ZIP_CHECKCONS, &error);
-    if (archive == NULL)
-        return 0;
-    zip_close(archive);
-    return 1;
+    held.archive = open_archive(path, ZIP_CHECKCONS, &error);
+    copy_limited(held.path, sizeof held.path, path);
+    return held.archive;
 }
 
 // The start of the next field: past the next space at or after from, and the run it begins.
@@ -47,10 +56,11 @@ static char *next_field(char *from)
     return space;
 }
 
-// The POSIX cksum of the entry's uncompressed content, read in chunks into buffer.
-static int entry_matches(zip_t *archive, const char *name, const unsigned sums[2], const unsigned sizes[2],
-                         char *buffer)
+// The POSIX cksum of the entry's uncompressed content, read in chunks. Chunks of a few hundred
+// bytes keep zlib off its fast path and cost more than the consistency check.
+static int entry_matches(zip_t *archive, const char *name, const unsigned sums[2], const unsigned sizes[2])
 {
+    char buffer[16384];
     zip_int64_t index = zip_name_locate(archive, name, 0);
     zip_stat_t stat;
     if (index < 0 || zip_stat_index(archive, (zip_uint64_t)index, 0, &stat) != 0)
@@ -63,7 +73,7 @@ static int entry_matches(zip_t *archive, const char *name, const unsigned sums[2
     uint32_t value = 0;
     zip_uint64_t remaining = stat.size;
     while (remaining > 0) {
-        zip_uint64_t chunk = remaining < path_size ? remaining : path_size;
+        zip_uint64_t chunk = remaining < sizeof buffer ? remaining : sizeof buffer;
         zip_int64_t count = zip_fread(file, buffer, chunk);
         if (count < 0) {
             zip_fclose(file);
@@ -80,7 +90,7 @@ static int entry_matches(zip_t *archive, const char *name, const unsigned sums[2
 }
 
 // "ARCHIVE SUM_A SIZE_A SUM_B SIZE_B ENTRY" appended to the folder in path, from fields on.
-static int archive_entry_matches(char *path, char *fields)
+static int archive_entry_matches(checked_archive &held, char *path, char *fields)
 {
     char *space = strchr(fields, ' ');
     if (space == NULL)
@@ -102,13 +112,8 @@ static int archive_entry_matches(char *path, char *fields)
     const unsigned sums[2] = {numbers[0], numbers[2]};
     const unsigned sizes[2] = {numbers[1], numbers[3]};
 
-    int error;
-    zip_t *archive = open_archive(path, ZIP_CHECKCONS, &error);
-    if (archive == NULL)
-        return 0;
-    int matches = entry_matches(archive, name, sums, sizes, path);
-    zip_close(archive);
-    return matches;
+    zip_t *archive = archive_at(held, path);
+    return archive != NULL ? entry_matches(archive, name, sums, sizes) : 0;
 }
 
 enum line_kind { dir_line, file_line, zipfile_line, zipcksum_line, ignored_line };
@@ -125,7 +130,7 @@ static line_kind kind_of(const unsigned char *line, size_t length, size_t *keywo
     return ignored_line;
 }
 
-static int test_passes(line_kind kind, char *path, char *rest)
+static int test_passes(checked_archive &held, line_kind kind, char *path, char *rest)
 {
     switch (kind) {
     case dir_line:
@@ -133,9 +138,9 @@ static int test_passes(line_kind kind, char *path, char *rest)
     case file_line:
         return file_opens(path);
     case zipfile_line:
-        return archive_opens(path);
+        return archive_at(held, path) != NULL ? 1 : 0;
     case zipcksum_line:
-        return archive_entry_matches(path, rest);
+        return archive_entry_matches(held, path, rest);
     default:
         return 1;
     }
@@ -152,7 +157,7 @@ static int test_passes(line_kind kind, char *path, char *rest)
  *                   pair A is the release's own class file, pair B the one this installer writes.
  * PATH is the rest of the line, spaces included; the fields of zipcksum are separated by runs of spaces.
  */
-int criteria_satisfied(const char *folder, int index)
+static int lines_pass(const char *folder, int index, checked_archive &held)
 {
     const unsigned char *text = payload_data[index];
     size_t size = payload_size[index];
@@ -179,11 +184,21 @@ int criteria_satisfied(const char *folder, int index)
             // A folder or line cut to fit the buffer would name another place: such a test cannot pass.
             if (folder[folder_length] != '\0' || (size_t)(end - folder_end) != rest_length)
                 return 0;
-            if (!test_passes(kind, path, folder_end))
+            if (!test_passes(held, kind, path, folder_end))
                 return 0;
         }
         at += length + 1;
         if (at >= size)
             return 1;
     }
+}
+
+int criteria_satisfied(const char *folder, int index)
+{
+    checked_archive held;
+    held.archive = NULL;
+    int result = lines_pass(folder, index, held);
+    if (held.archive != NULL)
+        zip_close(held.archive);
+    return result;
 }

@@ -170,10 +170,33 @@ not restored: lib/keywords.txt
 not restored: hardware/zorbel/boards.txt" ] || fail "uninstall after a lost record printed '$out'"
 [ ! -e "$work/lost/$example" ] && [ ! -e "$work/lost/vantorix-record" ] || fail "the add-on's files stayed"
 
-for arguments in "install" "install a b" "install a --libraries=all --libraries=none" "install --bogus a"; do
+for arguments in "verify" "install a b" "install a --libraries=all --libraries=none" "install --bogus a"; do
     # shellcheck disable=SC2086
-    expect 2 "" "usage: vantorix_cli list | detect <folder> | locate <folder> <KEY> | install <folder> [--libraries=all|none|NAME,...] [--replace-changed] | uninstall <folder> | verify <folder> [--libraries=all|none|NAME,...] | driver status|install|remove [--force]" $arguments
+    expect 2 "" "usage: vantorix_cli list | detect <folder> | locate <folder> <KEY> | install [<folder>] [--libraries=all|none|NAME,...] [--replace-changed] | uninstall <folder> | verify <folder> [--libraries=all|none|NAME,...] | driver status|install|remove [--force]" $arguments
 done
+
+# Without a folder, the install takes the one supported folder where the Arduino software is
+# usually installed: on Linux the home folder's unpacked releases (under Wine the Program Files
+# folders, which the uninstall_entry test fills).
+case "${cli[*]}" in
+    *.exe*) ;;
+    *)
+        home=$work/home
+        mkdir -p "$home/arduino-plain"
+        own_home=${HOME-}
+        export HOME=$home
+        expect 1 "" "no supported Arduino folder where the Arduino software is usually installed: name the folder, vantorix_cli install <folder>" \
+            install --libraries=OneWire
+        make_release 0022 "$home/arduino-0022"
+        expect 0 "Arduino 0022: 23 entries written, 1 deleted, 21 skipped" "" install --libraries=OneWire
+        expect_tree "$home/arduino-0022" "$(expected_tree tree_0022.txt)" "0022 found in the home folder"
+        make_release beta4 "$home/Downloads/arduino-1.0-beta4"
+        expect 1 "" "2 supported Arduino folders where the Arduino software is usually installed: name the one to install into, vantorix_cli install <folder>
+$home/arduino-0022/
+$home/Downloads/arduino-1.0-beta4/" install
+        [ ! -e "$home/Downloads/arduino-1.0-beta4/vantorix-record" ] || fail "an install without a folder wrote into one of two"
+        export HOME=$own_home ;;
+esac
 
 # On a terminal, one line per entry written or deleted goes to stderr. Windows consoles are not
 # terminals that script(1) can make, so this is checked for the Linux program only.

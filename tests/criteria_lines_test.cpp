@@ -67,6 +67,7 @@ TEST(criteria_satisfied, each_kind_of_line_and_each_defect)
         {"cksum_member_name_case.txt", fixture, 0},
         {"cksum_not_a_number.txt", fixture, 0},
         {"cksum_inconsistent_archive.txt", fixture, 0},
+        {"cksum_second_jar_inconsistent.txt", fixture, 0},
         {"cksum_not_a_zip.txt", fixture, 0},
         {"zipfile_inconsistent.txt", fixture, 0},
         {"zipfile_not_a_zip.txt", fixture, 0},

@@ -403,11 +403,13 @@ TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_an
         EXPECT_EQ(std::vector<std::string>(), neither_old_nor_new(before, final, after, &leftovers));
         EXPECT_TRUE(unzip_test_passes(arduino + jar));
 
-        // Uninstall, on a copy of what the kill left, puts back the folder as it was.
+        // Uninstall, on a copy of what the kill left, puts back the folder as it was; killed before
+        // its record folder, the run changed nothing and there is nothing to undo.
         std::string undone = scratch.path() + "undone/";
         copy_folder(arduino, undone);
+        bool recorded = fs::exists(undone + record_folder);
         program_run undo = run_cli({"uninstall", undone}, scratch.path());
-        EXPECT_EQ(0, undo.status) << undo.err;
+        EXPECT_EQ(recorded ? 0 : 1, undo.status) << undo.err;
         EXPECT_EQ(std::vector<std::string>(), differences(before, folder_state(undone)));
         EXPECT_FALSE(fs::exists(undone + record_folder));
         fs::remove_all(undone);

@@ -15,6 +15,7 @@
 #include "install/install_record.h"
 #include "install/placement.h"
 #include "payload/payload.h"
+#include "platform/file_system.h"
 #include "recognize/recognize.h"
 #include "tests/support/arduino_fixture.h"
 #include "tests/support/cli_run.h"
@@ -558,4 +559,75 @@ TEST_F(undo, a_fifo_in_a_created_file_s_place_holds_nothing)
     run = run_cli({"uninstall", arduino}, scratch.path());
     EXPECT_EQ(0, run.status) << run.err;
     EXPECT_NE(std::string::npos, run.out.find("kept, changed since the install: " + created + "\n")) << run.out;
+}
+
+TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_failure)
+{
+    const std::string program = "'" VANTORIX_BIN_DIR "/vantorix_uninstall' ";
+    std::string pristine = folders().at("0022");
+    std::string arduino = scratch.path() + "run/";
+    struct Case {
+        const char *name;
+        std::string arguments;
+        bool installed;
+        int status;
+        std::string before;  // "lock", "read-only lib", "damaged record", "bound driver"
+    };
+    const Case cases[] = {
+        {"no folder", "--quiet", true, 2, ""},
+        {"an unknown option", "--loud '" + arduino + "'", true, 2, ""},
+        {"no record", "--quiet '" + arduino + "'", false, 3, ""},
+        {"another run's lock", "--quiet '" + arduino + "'", true, 4, "lock"},
+        {"a jar the system refuses", "--quiet '" + arduino + "'", true, 6, "read-only lib"},
+        {"a damaged record", "--quiet '" + arduino + "'", true, 7, "damaged record"},
+        {"the driver without --quiet", "--remove-driver '" + arduino + "'", true, 2, ""},
+        {"a whole install", "--quiet '" + arduino + "'", true, 0, ""},
+        {"a whole install and no driver to remove", "--quiet --remove-driver '" + arduino + "'", true, 0, ""},
+        {"a whole install and a driver a device uses", "--quiet --remove-driver '" + arduino + "'", true, 9,
+         "bound driver"},
+    };
+    // The driver's removal looks at an INF store of the test's own, empty.
+    scratch.make_dir("store");
+    scratch.make_dir("tmp");
+    setenv("VANTORIX_SETUP_STORE", (scratch.path() + "store/").c_str(), 1);
+    setenv("TMPDIR", (scratch.path() + "tmp/").c_str(), 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before == "read-only lib" && geteuid() != 0)
+            continue;
+        fs::copy(pristine, arduino, fs::copy_options::recursive);
+        if (c.installed) {
+            ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+        }
+        int inf = payload_find("zorbel_serial.inf");
+        if (c.before == "bound driver" && inf >= 0)
+            make_tree(scratch.path() + "store/",
+                      {"oem0.inf=" + std::string((const char *)payload_data[inf], payload_size[inf]),
+                       "devices.txt=USB\\VID_2341&PID_0043\\1\tUSB\\VID_2341&PID_0043\t\tpresent\t0\toem0.inf\n"});
+        if (c.before == "damaged record")
+            make_tree(arduino, {"vantorix-record/record.txt=vantorix record 1\nfile 1 2 ../outside\n"});
+        auto earlier = snapshot(arduino);
+        int lock = c.before == "lock" ? lock_file((arduino + "vantorix-record/lock").c_str()) : -1;
+        read_only_lib lib(c.before == "read-only lib" ? arduino : "");
+        std::string out = scratch.path() + "out.txt", err = scratch.path() + "err.txt";
+        int status = system((program + c.arguments + " >'" + out + "' 2>'" + err + "'").c_str());
+        lib.release();
+        if (lock >= 0)
+            unlock_file(lock);
+        EXPECT_EQ(c.status, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << read_file(err);
+        if (c.before == "bound driver") {
+            EXPECT_EQ("The Arduino folder is as it was before the add-on.\n", read_file(out));
+            EXPECT_EQ("oem0.inf is the driver of USB\\VID_2341&PID_0043\\1\n"
+                      "nothing removed: \"driver remove --force\" removes the INF all the same\n",
+                      read_file(err));
+        } else if (c.status == 0) {
+            bool driver = c.arguments.find("--remove-driver") != std::string::npos;
+            EXPECT_EQ(std::string("The Arduino folder is as it was before the add-on.\n") +
+                          (driver ? "nothing to remove: the INF store holds no copy of the payload's INFs\n" : ""),
+                      read_file(out));
+        } else {
+            EXPECT_EQ(earlier, snapshot(arduino));
+        }
+        fs::remove_all(arduino);
+    }
 }

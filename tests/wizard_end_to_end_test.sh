@@ -186,6 +186,12 @@ pid=
 [ "$status" = 0 ] || fail "the installer ended with status $status"
 
 
+# The system's list of programs has the uninstall (Wine's prints no name beyond ASCII).
+listed() { "$emulator" uninstaller --list 2>/dev/null | tr -d '\r' | grep -qF "|Vantorix 0.97 (C:\\users\\$user\\Documents\\arduino-1.8.19 "; }
+if on_windows; then
+    listed || fail "the system's list of programs has no entry for the copy"
+fi
+
 detected=$(run "$cli" detect "$arduino_path" | tr -d '\r')
 [ "$detected" = 1.8.19 ] || fail "the Arduino copy is recognised as \"$detected\" after the install"
 
@@ -227,6 +233,9 @@ run "$cli" uninstall "$arduino_path" >"$root/uninstall.out" 2>&1 ||
     { fail "the uninstall failed"; cat "$root/uninstall.out"; }
 [ "$(snapshot)" = "$pristine" ] ||
     { fail "the uninstall did not give the copy back as it was"; diff <(echo "$pristine") <(snapshot) | head -20; }
+if on_windows && listed; then
+    fail "the uninstall left the entry in the system's list of programs"
+fi
 
 [ "$failures" = 0 ] && echo "wizard end to end: all checks passed; screenshots in $shots"
 exit $((failures > 0))

@@ -46,11 +46,6 @@ struct class_pairs {
     uint32_t sums[2], sizes[2];
 };
 
-static uint32_t cksum_of(const unsigned char *bytes, size_t size)
-{
-    return cksum_final(cksum_add(0, bytes, size), (uint32_t)size);
-}
-
 // Pair A of each described class: its cksum and size in the folder's jar.
 static bool read_jar_pairs(const std::string &folder, class_pairs pairs[2], std::string &problem)
 {
@@ -79,7 +74,7 @@ static bool read_jar_pairs(const std::string &folder, class_pairs pairs[2], std:
             problem = "the editor's jar \"" + jar + "\" has no readable \"" + described_classes[i] + "\"";
             break;
         }
-        pairs[i].sums[0] = pairs[i].sums[1] = cksum_of(bytes.data(), bytes.size());
+        pairs[i].sums[0] = pairs[i].sums[1] = posix_cksum(bytes.data(), bytes.size());
         pairs[i].sizes[0] = pairs[i].sizes[1] = (uint32_t)bytes.size();
     }
     zip_close(archive);
@@ -109,7 +104,7 @@ static bool read_list(const std::string &list_path, const std::string &version, 
             if (entry.name == version + "/WINDOWS/" + described_classes[i]) {
                 if (!read_entry_source(entry, problem))
                     return false;
-                pairs[i].sums[1] = cksum_of(entry.bytes.data(), entry.bytes.size());
+                pairs[i].sums[1] = posix_cksum(entry.bytes.data(), entry.bytes.size());
                 pairs[i].sizes[1] = (uint32_t)entry.bytes.size();
             }
         size_t slash = entry.name.find('/');

@@ -72,7 +72,7 @@ static std::string blob_source(const std::string &list_path, const std::vector<p
     for (size_t i = 0; i < entries.size(); i++) {
         const payload_entry &entry = entries[i];
         // The checksum makes this file change when a source's bytes do, so the object rebuilds.
-        uint32_t sum = cksum_final(cksum_add(0, entry.bytes.data(), entry.bytes.size()), (uint32_t)entry.bytes.size());
+        uint32_t sum = posix_cksum(entry.bytes.data(), entry.bytes.size());
         out += "# " + std::to_string(i) + ": " + std::to_string(entry.bytes.size()) + " bytes, cksum " +
                std::to_string(sum) + "\n";
         if (!entry.bytes.empty())

@@ -53,11 +53,6 @@ bool zipcksum_accepts(const zipcksum_line &line, uint32_t sum, uint32_t size)
     return (sum == line.sums[0] || sum == line.sums[1]) && (size == line.sizes[0] || size == line.sizes[1]);
 }
 
-static uint32_t cksum_of(const std::vector<unsigned char> &bytes)
-{
-    return cksum_final(cksum_add(0, bytes.data(), bytes.size()), (uint32_t)bytes.size());
-}
-
 struct version_criteria {
     std::string version;
     const payload_entry *entry;
@@ -128,7 +123,7 @@ std::vector<std::string> payload_warnings(const std::string &list_path, const st
         for (const zipcksum_line &line : v.lines)
             for (const payload_entry &entry : entries)
                 if (entry.name == v.version + "/WINDOWS/" + line.member) {
-                    uint32_t sum = cksum_of(entry.bytes), size = (uint32_t)entry.bytes.size();
+                    uint32_t sum = posix_cksum(entry.bytes.data(), entry.bytes.size()), size = (uint32_t)entry.bytes.size();
                     if (sum != line.sums[1] || size != line.sizes[1])
                         warnings.push_back(at + "the \"zipcksum:\" line of \"" + v.version + "\" for \"" + line.member +
                                            "\" has pair B " + pair_text(line.sums[1], line.sizes[1]) +

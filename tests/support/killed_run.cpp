@@ -39,10 +39,17 @@ static std::vector<sock_filter> stop_at_file_changes()
     return program;
 }
 
-// An open that only reads changes nothing.
+// An open that only reads changes nothing. The sanitizers' runtime opens with the older call.
 static bool changes_files(const __ptrace_syscall_info &call)
 {
-    return call.entry.nr != SYS_openat || (call.entry.args[2] & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+    const unsigned long writes = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC;
+    if (call.entry.nr == SYS_openat)
+        return (call.entry.args[2] & writes) != 0;
+#ifdef SYS_open
+    if (call.entry.nr == SYS_open)
+        return (call.entry.args[1] & writes) != 0;
+#endif
+    return true;
 }
 
 traced_run run_killed_at(std::vector<std::string> words, int kill_at)

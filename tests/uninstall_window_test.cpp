@@ -1,0 +1,157 @@
+// The uninstall window on real widgets, after a real install into a fixture folder: Remove with a
+// file the user changed, Remove while another run holds the folder's lock, then once more, and
+// the USB serial driver kept, removed, or kept while a device uses it, in a store of the test's own.
+// gtest comes first: the X11 headers behind FLTK's define None, which gtest uses as a name.
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Progress.H>
+#include <FL/Fl_Window.H>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "install/install.h"
+#include "payload/payload.h"
+#include "platform/file_system.h"
+#include "recognize/recognize.h"
+#include "tests/support/arduino_fixture.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/file_tree.h"
+#include "tests/support/temp_folder.h"
+#include "ui/uninstall.h"
+
+bool library_selected(const char *)
+{
+    return true;
+}
+
+static const char kept_one[] = "The add-on is removed; the 1 file named above is kept because you changed or made it.";
+static const char restored[] = "The Arduino folder is as it was before the add-on.";
+static const char driver_stays[] = "The USB Serial driver stays installed.";
+
+class uninstall_window_test : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Our layer's INF store, and the temporary folder the INF is staged in for its removal.
+        setenv("VANTORIX_SETUP_STORE", (scratch.path() + "store/").c_str(), 1);
+        setenv("TMPDIR", (scratch.path() + "tmp/").c_str(), 1);
+        scratch.make_dir("tmp");
+        arduino = scratch.path() + "arduino 0022/";
+        ASSERT_EQ(0, make_arduino_folder(arduino, "0022"));
+        pristine = read_tree(arduino);
+        ASSERT_EQ(1, detect_version(arduino.c_str()));
+        ASSERT_EQ(0, begin_install(arduino.c_str())) << error_text;
+        for (int i = 0; i < PAYLOAD_COUNT; i++)
+            ASSERT_EQ(0, install_entry(arduino.c_str(), i)) << error_text;
+        end_install(arduino.c_str());
+        ASSERT_LT(arduino.size(), sizeof uninstall_dir);
+        strcpy(uninstall_dir, arduino.c_str());
+        build_uninstall_window();
+        uninstall_window->show();
+    }
+
+    // Presses Remove and waits until the run has ended, one way or the other.
+    void press_remove()
+    {
+        remove_button->do_callback();
+        EXPECT_FALSE(remove_button->active());
+        EXPECT_FALSE(uninstall_cancel_button->active());
+        ASSERT_TRUE(run_until([] { return uninstall_cancel_button->active() != 0; }));
+    }
+
+    temp_folder scratch;
+    std::string arduino;
+    file_tree pristine;
+};
+
+TEST_F(uninstall_window_test, names_the_folder_then_the_files_it_kept)
+{
+    EXPECT_EQ("Remove Vantorix 0.97 from " + arduino + "?", uninstall_message_box->label());
+    EXPECT_EQ(EXIT_CANCELLED, uninstall_status);
+    EXPECT_TRUE(remove_driver_button->visible());
+    EXPECT_FALSE(remove_driver_button->value());
+    std::string edited = "examples/Zorbel/Release/SendBytes/SendBytes.pde";
+    ASSERT_NE("", read_file(arduino + edited));
+    make_tree(arduino, {edited + "=// my own sketch now\n"});
+
+    press_remove();
+    EXPECT_EQ("kept, changed since the install: " + edited + "\n" + kept_one + "\n\n" + driver_stays,
+              uninstall_message_box->label());
+    EXPECT_EQ(1.0f, uninstall_progress->value());
+    EXPECT_FALSE(remove_button->visible());
+    EXPECT_FALSE(remove_driver_button->visible());
+    EXPECT_STREQ("Done", uninstall_cancel_button->label());
+    EXPECT_EQ(0, uninstall_status);
+    file_tree after = read_tree(arduino);
+    EXPECT_EQ("// my own sketch now\n", after[edited]);
+    for (const char *level : {"examples/", "examples/Zorbel/", "examples/Zorbel/Release/",
+                              "examples/Zorbel/Release/SendBytes/"})
+        if (pristine.count(level) == 0)
+            after.erase(level);
+    after.erase(edited);
+    EXPECT_EQ(tree_items(pristine), tree_items(after));
+}
+
+TEST_F(uninstall_window_test, a_held_lock_is_named_and_remove_goes_through_once_it_is_free)
+{
+    file_tree installed = read_tree(arduino);
+    int held = lock_file((arduino + "vantorix-record/lock").c_str());
+    ASSERT_GE(held, 0);
+    press_remove();
+    unlock_file(held);
+    EXPECT_STREQ("Another install is changing this Arduino folder. Wait until it has finished, then try again.",
+                 uninstall_message_box->label());
+    EXPECT_EQ(0.0f, uninstall_progress->value());
+    EXPECT_TRUE(remove_button->active());
+    EXPECT_STREQ("Cancel", uninstall_cancel_button->label());
+    EXPECT_EQ(4, uninstall_status);
+    EXPECT_EQ(installed, read_tree(arduino));
+
+    press_remove();
+    EXPECT_EQ(std::string(restored) + "\n\n" + driver_stays, uninstall_message_box->label());
+    EXPECT_EQ(0, uninstall_status);
+    EXPECT_EQ(tree_items(pristine), tree_items(read_tree(arduino)));
+}
+
+// The store holds the payload's INF as oem0.inf and one device, whose driver comes from driver.
+static std::string payload_inf()
+{
+    int index = payload_find("zorbel_serial.inf");
+    return index < 0 ? std::string() : std::string((const char *)payload_data[index], payload_size[index]);
+}
+
+static void remove_with_the_driver(const std::string &store, const char *driver)
+{
+    make_tree(store, {"oem0.inf=" + payload_inf(),
+                      std::string("devices.txt=USB\\VID_2341&PID_0043\\1\tUSB\\VID_2341&PID_0043\t\tpresent\t0\t") +
+                          driver + "\n"});
+    remove_driver_button->value(1);
+}
+
+TEST_F(uninstall_window_test, removes_the_driver_when_asked)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only an administrator (root, in our layer) may remove an INF from the store";
+    remove_with_the_driver(scratch.path() + "store/", "");
+    press_remove();
+    EXPECT_EQ(std::string(restored) + "\n\noem0.inf: removed\n", uninstall_message_box->label());
+    EXPECT_EQ(0, uninstall_status);
+    EXPECT_EQ("", read_file(scratch.path() + "store/oem0.inf"));
+}
+
+TEST_F(uninstall_window_test, keeps_the_driver_a_device_uses_and_names_the_device)
+{
+    remove_with_the_driver(scratch.path() + "store/", "oem0.inf");
+    press_remove();
+    EXPECT_EQ(std::string(restored) + "\n\n" + driver_stays + "\noem0.inf is the driver of USB\\VID_2341&PID_0043\\1\n"
+                  "nothing removed: \"driver remove --force\" removes the INF all the same\n",
+              uninstall_message_box->label());
+    EXPECT_EQ(9, uninstall_status);
+    EXPECT_EQ(payload_inf(), read_file(scratch.path() + "store/oem0.inf"));
+    EXPECT_EQ(tree_items(pristine), tree_items(read_tree(arduino)));
+}
