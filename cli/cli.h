@@ -24,11 +24,19 @@ int install_arguments(int argc, char **argv, char folder[PATH_SIZE], bool find_f
 // Returns 0, or -1 after a message on stderr that names each one found when there is not one.
 int found_arduino_folder(char folder[PATH_SIZE]);
 
-// Removes the add-on from folder, then prints a line for each file kept because it was changed
-// since, and folder_restored_text; or the failure. Returns 0, or -1 with uninstall_failure set
-// unless only the printing failed.
+// Removes the add-on from folder, then prints uninstall_outcome_lines and uninstall_result_text;
+// or the lines and the failure. Returns 0, or -1 with uninstall_failure set unless only the
+// printing failed.
 int uninstall_and_report(const char *folder);
+// A line for each file the uninstall kept, could not remove or could not restore.
+struct uninstall_outcome;
+std::string uninstall_outcome_lines(const uninstall_outcome &outcome);
+// The last line of an uninstall that went through: folder_restored_text only when it is true.
+std::string uninstall_result_text(const uninstall_outcome &outcome);
 extern const char folder_restored_text[];
+
+// Chooses the libraries as --libraries would: list outlives the command.
+void choose_libraries(const char *list);
 
 // The engine's message, and on a line of its own the system's reason behind it.
 void print_failure();
@@ -57,6 +65,9 @@ int remove_payload_driver(bool force, std::string &out, std::string &err);
 // The device's instance id into id, or "(device <index>)" when the system gives none.
 enum { DEVICE_ID_SIZE = 1024 };
 void device_instance_id(HDEVINFO devices, SP_DEVINFO_DATA *device, DWORD index, char id[DEVICE_ID_SIZE]);
+
+// The line that names a file the add-on created and the user changed since, kept as it is.
+extern const char kept_changed_line[];
 
 // Prints the one-line usage to stderr; returns the exit status for a wrong command line.
 int usage();

@@ -25,6 +25,11 @@ static bool listed(const char *list, const char *name, size_t length)
     }
 }
 
+void choose_libraries(const char *list)
+{
+    chosen_libraries = list;
+}
+
 bool library_selected(const char *name)
 {
     if (strcmp(chosen_libraries, "all") == 0)
@@ -78,6 +83,8 @@ int install_arguments(int argc, char **argv, char folder[PATH_SIZE], bool find_f
         if (value != NULL && !libraries_given) {
             chosen_libraries = value;
             libraries_given = true;
+        } else if (strcmp(argv[i], "--replace-changed") == 0 && !replace_changed_files) {
+            replace_changed_files = true;
         } else if (value == NULL && folder_text == NULL && skip_prefix(argv[i], "--") == NULL) {
             folder_text = argv[i];
         } else {
@@ -128,6 +135,12 @@ static int install_run(const char *folder)
                     entry_outcome == ENTRY_DELETED ? " (its file removed)" : "");
     }
     end_install(folder);
+    for (const changed_file &changed : changed_files)
+        if (changed.copy.empty())
+            printf(kept_changed_line, changed.path.c_str());
+        else
+            printf("replaced by the add-on's version: %s (yours is kept as %s)\n", changed.path.c_str(),
+                   changed.copy.c_str());
     printf("Arduino %s: %d entries written, %d deleted, %d skipped\n", version_prefix, written, deleted,
            PAYLOAD_COUNT - written - deleted);
     return fflush(stdout) == 0 ? 0 : 1;

@@ -5,18 +5,50 @@
 #include "install/install.h"
 #include "payload/payload.h"
 
+const char kept_changed_line[] = "kept, changed since the install: %s\n";
 const char folder_restored_text[] = "The Arduino folder is as it was before the add-on.";
+
+static void add_lines(std::string &text, const char *format, const std::vector<std::string> &paths)
+{
+    char line[PATH_SIZE + 200];
+    for (const std::string &path : paths) {
+        snprintf(line, sizeof line, format, path.c_str());
+        text += line;
+    }
+}
+
+std::string uninstall_outcome_lines(const uninstall_outcome &outcome)
+{
+    std::string text;
+    add_lines(text, kept_changed_line, outcome.changed);
+    add_lines(text, "kept, made after the install: %s\n", outcome.made);
+    add_lines(text, "not removed: %s\n", outcome.left);
+    add_lines(text, "not restored: %s\n", outcome.unrestored);
+    return text;
+}
+
+std::string uninstall_result_text(const uninstall_outcome &outcome)
+{
+    size_t kept = outcome.changed.size() + outcome.made.size();
+    if (kept == 0)
+        return folder_restored_text;
+    char text[200];
+    snprintf(text, sizeof text, "The add-on is removed; the %d %s kept because you changed or made %s.", (int)kept,
+             kept == 1 ? "file named above is" : "files named above are", kept == 1 ? "it" : "them");
+    return text;
+}
 
 int uninstall_and_report(const char *folder)
 {
-    std::vector<std::string> kept;
-    if (uninstall_addon(folder, kept) != 0) {
+    uninstall_outcome outcome;
+    int undone = uninstall_addon(folder, outcome);
+    fputs(uninstall_outcome_lines(outcome).c_str(), stdout);
+    fflush(stdout);
+    if (undone != 0) {
         print_failure();
         return -1;
     }
-    for (const std::string &path : kept)
-        printf("kept, changed since the install: %s\n", path.c_str());
-    printf("%s\n", folder_restored_text);
+    printf("%s\n", uninstall_result_text(outcome).c_str());
     return fflush(stdout) == 0 ? 0 : -1;
 }
 
@@ -31,9 +63,11 @@ int uninstall_command(int argc, char **argv)
         print_failure();
         return 1;
     }
-    // The uninstall program and the folder it leaves are the folder's too: confined with it.
-    int status = uninstall_and_report(folder) != 0 ? 1 : 0;
-    if (status == 0 && unregister_uninstall_entry(folder) != 0) {
+    // The uninstall program and the folder it leaves are the folder's too: confined with it. Files
+    // left unrestored end the record too: the entry that would run it goes with it.
+    int reported = uninstall_and_report(folder);
+    int status = reported == 0 ? 0 : 1;
+    if ((reported == 0 || uninstall_failure == UNINSTALL_NOT_RESTORED) && unregister_uninstall_entry(folder) != 0) {
         print_failure();
         status = 1;
     }

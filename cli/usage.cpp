@@ -6,7 +6,7 @@
 int usage()
 {
     fprintf(stderr, "usage: vantorix_cli list | detect <folder> | locate <folder> <KEY>"
-                    " | install [<folder>] [--libraries=all|none|NAME,...]"
+                    " | install [<folder>] [--libraries=all|none|NAME,...] [--replace-changed]"
                     " | uninstall <folder> | verify <folder> [--libraries=all|none|NAME,...]"
                     " | driver status|install|remove [--force]\n");
     return 2;

@@ -1,8 +1,10 @@
-// "verify <folder> [--libraries=...]": whether the folder holds what an install places.
+// "verify <folder> [--libraries=...]": whether the folder holds what an install places; without
+// --libraries, the libraries the add-on's record says were installed.
 #include <stdio.h>
 
 #include "cli/cli.h"
 #include "install/install.h"
+#include "payload/payload.h"
 #include "recognize/recognize.h"
 
 int verify_command(int argc, char **argv)
@@ -11,6 +13,22 @@ int verify_command(int argc, char **argv)
     int status = install_arguments(argc, argv, folder, false);
     if (status != 0)
         return status;
+    if (replace_changed_files)
+        return usage();
+    bool libraries_given = false;
+    for (int i = 0; i < argc; i++)
+        libraries_given = libraries_given || skip_prefix(argv[i], "--libraries=") != NULL;
+    static std::string recorded;
+    if (!libraries_given) {
+        std::vector<std::string> libraries;
+        if (recorded_libraries(folder, libraries) != 0) {
+            print_failure();
+            return 1;
+        }
+        for (const std::string &library : libraries)
+            recorded += (recorded.empty() ? "" : ",") + library;
+        choose_libraries(recorded.empty() ? "none" : recorded.c_str());
+    }
     std::vector<std::string> differences;
     int verified = verify_install(folder, differences);
     end_run_confinement();

@@ -14,31 +14,46 @@
 
 static int lock_handle = -1;
 
-// Every file that an install of any libraries writes through a temporary file; the record's own
-// temporary files go with remove_tagged_files.
+// Every file that an install of any libraries writes through a temporary file, and the copy it
+// may keep of each file it replaces or deletes; the record's own temporary files go with
+// remove_tagged_files.
 static std::vector<std::string> files_written_by_any_install()
 {
     std::vector<std::string> files;
-    for (const placement &place : plan_install(EVERY_LIBRARY))
+    for (const placement &place : plan_install(EVERY_LIBRARY)) {
         if (place.action == PLACE_WRITE || place.action == PLACE_MERGE_BOARD_LIST || place.action == PLACE_PATCH_JAR)
             files.push_back(place.path);
+        if (place.action != PLACE_SKIP && place.action != PLACE_FAILED)
+            files.push_back(std::string(record_folder) + originals_folder + place.path);
+    }
     return files;
 }
 
-// A folder without a lock to take refuses the record, and the run's first write will say why.
+static int refuse_lock(int cause)
+{
+    set_system_error(cause, "Unable to write file \"%s%s\".", record_folder, record_lock_name);
+    return 1;
+}
+
+// No run writes without its lock and its record: a folder that refuses them stops the run.
 int lock_record_folder(const char *arduino_dir)
 {
     char folder[PATH_SIZE], lock[PATH_SIZE];
     if (join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, record_lock_name) != 0)
         return 1;
-    // Our folder must be ours: through a link, the record would be written elsewhere.
+    // A folder another run made at the same moment is as good as our own.
     struct stat status;
-    if (!plain_directory(folder) && make_directory(folder) != 0 && file_status(folder, &status) != 0)
-        return 1;
+    if (!plain_directory(folder) && make_directory(folder) != 0) {
+        int cause = errno;
+        if (file_status(folder, &status) != 0)
+            return refuse_lock(cause);
+    }
+    // Our folder must be ours: through a link, the record would be written elsewhere.
     if (trust_record_entry(arduino_dir, record_folder) != 0)
         return -1;
     if (!plain_directory(folder))
-        return 1;
+        return refuse_lock(ELOOP);
+    hide_directory(folder);
     // A link the folder's user laid among our files stops the run before it writes anything.
     for (const char *name : {record_lock_name, record_file_name, originals_folder})
         if (refuse_link_at(arduino_dir, (std::string(record_folder) + name).c_str()) != 0)
@@ -50,7 +65,7 @@ int lock_record_folder(const char *arduino_dir)
         return -1;
     }
     if (handle < 0)
-        return 1;
+        return refuse_lock(errno);
     if (trust_record_entry(arduino_dir, (std::string(record_folder) + record_lock_name).c_str()) != 0) {
         unlock_file(handle);
         return -1;
@@ -91,21 +106,19 @@ static int take_new_tag(const char *arduino_dir)
 
 int begin_install(const char *arduino_dir)
 {
-    const std::vector<placement> &plan = plan_run();
+    std::vector<placement> &plan = plan_run();
+    changed_files.clear();
     if (check_before_writing(arduino_dir, plan) != 0) {
         forget_run_plan();
         return -1;
     }
-    // A folder that refuses the record is written all the same: its first write says why.
-    int locked = lock_record_folder(arduino_dir);
-    if (locked > 0)
-        return 0;
-    if (locked < 0) {
+    if (lock_record_folder(arduino_dir) != 0) {
         forget_run_plan();
         return -1;
     }
-    if (take_new_tag(arduino_dir) != 0 || record_changes(arduino_dir, plan) != 0 ||
-        register_uninstall_entry(arduino_dir) != 0) {
+    // What earlier runs created and the user changed since is found before this run is recorded.
+    if (take_new_tag(arduino_dir) != 0 || keep_changed_files(arduino_dir, plan) != 0 ||
+        record_changes(arduino_dir, plan) != 0 || register_uninstall_entry(arduino_dir) != 0) {
         end_install(arduino_dir);
         return -1;
     }

@@ -47,6 +47,16 @@ int write_entry(const char *base, const char *subdir, const char *relative, int 
 int begin_install(const char *arduino_dir);
 void end_install(const char *arduino_dir);
 
+// A file an earlier install created that the user changed since: begin_install keeps it as it
+// is, or, when replace_changed_files was set before it, has the run put the add-on's version
+// back and keeps the user's as copy, beside it. changed_files lists them for the run's end.
+extern bool replace_changed_files;
+struct changed_file {
+    std::string path;  // relative to the Arduino folder
+    std::string copy;  // where the user's version is kept when it was replaced, else empty
+};
+extern std::vector<changed_file> changed_files;
+
 // Puts payload entry index (0 to PAYLOAD_COUNT - 1, in order) where the run's begin_install placed
 // it in arduino_dir (ending in "/"), or skips it. Returns 0 when placed, deleted or skipped, -1 on
 // failure: with a message, except for an index outside the run.
@@ -74,11 +84,22 @@ extern unsigned long long refusal_missing_kb;
 
 // Puts arduino_dir back as it was before the first install the record knows: the originals back,
 // the created files and then the created directories (when empty) removed, the record last. A
-// created file changed since its install stays and is added to kept. Run again after a kill, it
-// finishes the job. Returns 0, or -1 with a message: without a record nothing is changed.
-int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept);
+// created file changed since its install stays, as does each file the user made in a created
+// directory; a file or directory the system would not remove is left, and then the record stays
+// with it. A file an install replaced while the record was lost is left as it is, and the run then
+// fails. Run again after a kill or once the cause is gone, it finishes the job. Returns 0, or -1
+// with a message: without a record nothing is changed.
+struct uninstall_outcome {
+    std::vector<std::string> changed;  // created files changed since: kept
+    std::vector<std::string> made;     // files the user made in the add-on's directories: kept
+    std::vector<std::string> left;     // what could not be removed, "<path>: <the system's reason>"
+    std::vector<std::string> unrestored;  // replaced when the record was lost: left as they are
+};
+int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome);
 // Why the last uninstall_addon failed; UNINSTALL_HELD_FILE and UNINSTALL_REFUSED_FILE come from
-// its check before the first write, and the folder is then unchanged.
+// its check before the first write, and the folder is then unchanged, as it is after
+// UNINSTALL_RECORD_LOST (no record, but the add-on's files). UNINSTALL_NOT_RESTORED: the add-on
+// and its record are gone, the unrestored files left as they are.
 enum {
     UNINSTALL_DONE,
     UNINSTALL_NO_RECORD,
@@ -87,6 +108,8 @@ enum {
     UNINSTALL_HELD_FILE,
     UNINSTALL_REFUSED_FILE,
     UNINSTALL_WRITE_FAILED,
+    UNINSTALL_RECORD_LOST,
+    UNINSTALL_NOT_RESTORED,
 };
 extern int uninstall_failure;
 // The uninstall program (uninstall_program_bytes, which the installer and the command line carry;
@@ -103,7 +126,12 @@ int unregister_uninstall_entry(const char *arduino_dir);
 // add-on's list or another of the add-on's lines stands before it, and each file the install
 // deletes that is there. Adds one line per difference to differences. Returns 0, or -1 with a
 // message when the release's locations cannot be read.
+// A file the add-on created whose bytes are none the record knows is "changed since the
+// install", as a reinstall keeps it.
 int verify_install(const char *arduino_dir, std::vector<std::string> &differences);
+// The optional libraries that the record of arduino_dir says an install wrote files of, in
+// payload order. Returns 0, or -1 with a message when the record cannot be read.
+int recorded_libraries(const char *arduino_dir, std::vector<std::string> &libraries);
 
 
 // The message in error_text with the advice for this user and this kind of file, in a static

@@ -221,6 +221,11 @@ static const placement_rule rules[] = {
     {any_name, skip, NULL},
 };
 
+bool keyword_list_entry(int index)
+{
+    return keyword_list(payload_name[index]) != NULL;
+}
+
 int place_entry(int index, int libraries, placement &place)
 {
     place = placement();
@@ -304,7 +309,7 @@ int install_placement(const char *arduino_dir, const placement &place)
 // The run's plan, made by begin_install for the chosen libraries.
 static std::vector<placement> run_plan;
 
-const std::vector<placement> &plan_run()
+std::vector<placement> &plan_run()
 {
     run_plan = plan_install(CHOSEN_LIBRARIES);
     return run_plan;

@@ -94,24 +94,29 @@ static bool parse_file(const std::string &value, install_record &record)
     return sound_path(record.files.back().path, false);
 }
 
-static bool parse_original_or_restored(const std::string &value, install_record &record, bool restored)
+static bool parse_kept_file(const std::string &value, install_record &record, bool restored, bool unknown)
 {
     size_t at = 0;
     std::string mode;
     if (!take_number(value, at, 8, mode))
         return false;
-    record.originals.push_back({mode, value.substr(at), restored});
+    record.originals.push_back({mode, value.substr(at), restored, false, unknown});
     return sound_path(record.originals.back().path, false);
 }
 
 static bool parse_original(const std::string &value, install_record &record)
 {
-    return parse_original_or_restored(value, record, false);
+    return parse_kept_file(value, record, false, false);
 }
 
 static bool parse_restored(const std::string &value, install_record &record)
 {
-    return parse_original_or_restored(value, record, true);
+    return parse_kept_file(value, record, true, false);
+}
+
+static bool parse_unknown(const std::string &value, install_record &record)
+{
+    return parse_kept_file(value, record, false, true);
 }
 
 static bool parse_link(const std::string &value, install_record &record)
@@ -136,6 +141,9 @@ static bool parse_link(const std::string &value, install_record &record)
 //                                     vantorix-record/originals/<path>
 //     copying <path>                  that copy is being made
 //     restored <mode> <path>          an uninstall has put that original back
+//     unknown <mode> <path>           a file an install replaced or deleted when there was no
+//                                     record and the folder held the add-on already: what it
+//                                     kept in vantorix-record/originals/<path> may be the add-on's
 // A line of another kind is kept as it is, and nothing acts on it. Anyone who may write into the
 // Arduino folder may write the record: a path in it that led out of the folder would have an
 // uninstall, run as an administrator, change files anywhere, so such a record is damaged.
@@ -145,7 +153,7 @@ static const struct {
 } record_kinds[] = {
     {"tag", parse_tag},           {"directory", parse_directory}, {"file", parse_file},
     {"original", parse_original}, {"copying", parse_copying},     {"restored", parse_restored},
-    {"link", parse_link},
+    {"link", parse_link},         {"unknown", parse_unknown},
 };
 
 static bool parse_line(const std::string &line, install_record &record)
@@ -188,9 +196,10 @@ std::string record_text(const install_record &record)
     for (const recorded_file &file : record.files)
         text += "file " + file.form + " " + file.path + "\n";
     for (const recorded_original &original : record.originals)
-        text += original.link && !original.restored ? "link " + original.path + "\n"
-                                                    : (original.restored ? "restored " : "original ") + original.mode + " " +
-                                                          original.path + "\n";
+        text += original.unknown                       ? "unknown " + original.mode + " " + original.path + "\n"
+                : original.link && !original.restored ? "link " + original.path + "\n"
+                                                      : (original.restored ? "restored " : "original ") + original.mode +
+                                                            " " + original.path + "\n";
     for (const std::string &path : record.copying)
         text += "copying " + path + "\n";
     for (const std::string &line : record.other_lines)
@@ -209,10 +218,14 @@ int read_record(const char *arduino_dir, install_record &record)
         return errno == ENOENT ? 0 : report_unreadable(errno, record_folder, record_file_name);
     if (trust_record_entry(arduino_dir, (std::string(record_folder) + record_file_name).c_str()) != 0)
         return -1;
-    int bad_line;
+    int bad_line = 1;
     if (text.compare(0, sizeof record_heading - 1, record_heading) != 0 ||
-        parse_record(text.substr(sizeof record_heading - 1), record, bad_line) != 0)
-        return report_unreadable(0, record_folder, record_file_name);
+        parse_record(text.substr(sizeof record_heading - 1), record, bad_line) != 0) {
+        set_error("The add-on's record \"%s%s\" is damaged at line %d. Put it back from a backup; or remove the "
+                  "folder \"%s\" and run the uninstall, which then removes the add-on without its record.",
+                  record_folder, record_file_name, bad_line, record_folder);
+        return -1;
+    }
     return 0;
 }
 

@@ -27,7 +27,9 @@ struct recorded_original {
     std::string mode;  // octal, as the file had it before the first install
     std::string path;  // its copy is record_folder + originals_folder + path
     bool restored;     // put back by an uninstall that has still its copies to remove
-    bool link = false; // a link at the file's place, kept as that link (mode "0")
+    bool link = false;     // a link at the file's place, kept as that link (mode "0")
+    bool unknown = false;  // replaced when the record was lost and the folder held the add-on already:
+                           // its copy may be the add-on's, so no uninstall puts it back
 };
 struct install_record {
     std::vector<std::string> tags;               // ".Ab3x": runs that may have left temporary files
@@ -48,7 +50,7 @@ int parse_record(const std::string &text, install_record &record, int &bad_line)
 std::string record_text(const install_record &record);
 
 // The record of arduino_dir, empty when there is none. Returns 0, or -1 with a message when it
-// cannot be read or is damaged.
+// cannot be read or is damaged, naming the damaged line.
 int read_record(const char *arduino_dir, install_record &record);
 // Replaces the record by this one. Returns 0, or -1 with a message.
 int write_record(const char *arduino_dir, const install_record &record);
@@ -57,7 +59,8 @@ int write_record(const char *arduino_dir, const install_record &record);
 std::string record_form(const void *bytes, size_t size);
 
 // Takes the folder's lock for a run or an uninstall: 0, -1 with a message when another run holds
-// it, 1 when the folder refuses the record folder or its lock. unlock_record_folder releases it.
+// it, 1 with a message and the system's reason when the folder refuses the record folder or its
+// lock (a link there included). unlock_record_folder releases it.
 int lock_record_folder(const char *arduino_dir);
 void unlock_record_folder();
 

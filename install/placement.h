@@ -26,6 +26,9 @@ enum { CHOSEN_LIBRARIES, EVERY_LIBRARY };
 // needs (place.program is then already known, and place.action a skip).
 int place_entry(int index, int libraries, placement &place);
 
+// Whether payload entry index is the keyword list that replaces the release's own.
+bool keyword_list_entry(int index);
+
 // The placements of the whole payload, one per entry in payload order; an entry that cannot be
 // placed has a failed one, which fails whoever meets it with its message. Sets no message.
 std::vector<placement> plan_install(int libraries);
@@ -34,7 +37,7 @@ int report_unplaced(const placement &place);
 
 // The run's plan: plan_run makes it for the chosen libraries, install_entry follows it,
 // end_install forgets it.
-const std::vector<placement> &plan_run();
+std::vector<placement> &plan_run();
 void forget_run_plan();
 
 // Does what place says in arduino_dir (ending in "/") and sets wrote_program_file and
@@ -50,6 +53,15 @@ int check_before_writing(const char *arduino_dir, const std::vector<placement> &
 // The existing file at arduino_dir + path can be replaced or removed now, and so can its folder's
 // entries. Returns 0, or -1 with a message and the reason in errno, EBUSY when another program holds it.
 int check_changeable(const char *arduino_dir, const std::string &path);
+
+// Whether arduino_dir holds the add-on already: a file the plan writes, or a class it patches into
+// the jar, with the payload's bytes.
+bool holds_addon(const char *arduino_dir, const std::vector<placement> &plan);
+
+// Finds the run's files that an earlier install created and the user changed since, into
+// changed_files: their placements become skips, or, with replace_changed_files, the user's
+// version is first copied beside each. Returns 0, or -1 with a message.
+int keep_changed_files(const char *arduino_dir, std::vector<placement> &plan);
 
 // The value of a location key for the recognised release, or null with a message when its
 // location file has none.

@@ -24,6 +24,8 @@ struct record_changes_state {
     std::map<std::string, std::set<std::string>> forms;
     install_record added;
     std::vector<std::string> copies;
+    bool originals_unknown;  // no record, and the folder holds the add-on already
+    std::string keyword_list;  // the release's own, which the add-on's replaces
 };
 
 static std::string form_of(const std::string &bytes)
@@ -69,7 +71,19 @@ static int keep_original(const char *arduino_dir, const std::string &path)
         return report_replace_failure(REPLACE_OPEN_FAILED, errno, payload_file_messages, below.c_str(), path.c_str());
     }
     int failed = replace_file_contents(copy, bytes.data(), bytes.size());
-    return failed == 0 ? 0 : report_replace_failure(failed, errno, payload_file_messages, below.c_str(), path.c_str());
+    if (failed != 0)
+        return report_replace_failure(failed, errno, payload_file_messages, below.c_str(), path.c_str());
+    // The copy, and each level that leads to it, is on the disk before its file is first replaced:
+    // a power cut must not leave the replacement with an empty copy.
+    if (make_path_durable(copy) != 0)
+        return report_replace_failure(REPLACE_FLUSH_FAILED, errno, payload_file_messages, below.c_str(), path.c_str());
+    std::string level = copy;
+    while (level.size() > strlen(arduino_dir) + strlen(record_folder)) {
+        make_entry_durable(level.c_str());
+        level.erase(level.rfind('/', level.size() - 2) + 1);
+        level.pop_back();
+    }
+    return 0;
 }
 
 // Notes the directories of path (relative) that do not exist yet, top down.
@@ -84,6 +98,17 @@ static void note_new_directories(record_changes_state &state, const std::string 
     }
 }
 
+// Notes the directories of path (relative), found in a folder without a record, as the add-on's:
+// an uninstall removes those it leaves empty.
+static void note_found_directories(record_changes_state &state, const std::string &path)
+{
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        std::string level = path.substr(0, slash + 1);
+        if (state.recorded.insert(level).second)
+            state.added.directories.push_back(level);
+    }
+}
+
 // Records the file at path (relative) that the run writes as form ("<size> <cksum>"), or
 // replaces or deletes when it exists; a file the run only replaces or deletes has no form.
 static void note_file(record_changes_state &state, const std::string &path, const std::string &form)
@@ -92,11 +117,21 @@ static void note_file(record_changes_state &state, const std::string &path, cons
         return;
     state.recorded.insert(path);
     struct stat status;
+    std::string bytes;
+    // Without a record, a file with the add-on's bytes is the add-on's, but for the release's own
+    // keyword list, which the add-on's replaces.
+    if (state.originals_unknown && !form.empty() && path != state.keyword_list &&
+        read_plain_file((state.arduino_dir + path).c_str(), bytes) == 0 && form_of(bytes) == form) {
+        note_found_directories(state, path);
+        state.forms[path].insert(form);
+        state.added.files.push_back({form, path});
+        return;
+    }
     if (file_status((state.arduino_dir + path).c_str(), &status) == 0) {
         state.copies.push_back(path);
         char mode[16];
         snprintf(mode, sizeof mode, "%o", link_status(status) ? 0u : (unsigned)(status.st_mode & 07777));
-        state.added.originals.push_back({mode, path, false, link_status(status)});
+        state.added.originals.push_back({mode, path, false, link_status(status), state.originals_unknown});
         return;
     }
     if (form.empty())
@@ -133,11 +168,21 @@ int record_changes(const char *arduino_dir, const std::vector<placement> &plan)
             state.recorded.insert(original.path);
     for (const std::string &level : record.directories)
         state.recorded.insert(level);
+    // What the files replaced held before the add-on is not to be found in such a folder.
+    state.originals_unknown = record.files.empty() && record.originals.empty() && holds_addon(arduino_dir, plan);
+    for (const placement &place : plan)
+        if (place.action == PLACE_WRITE && keyword_list_entry(place.entry))
+            state.keyword_list = place.path;
 
     for (const placement &place : plan) {
         if (place.action == PLACE_MERGE_BOARD_LIST && state.forms.count(place.path) != 0)
             note_merged_form(state, place.path, place.entry);
-        if (place.action == PLACE_WRITE || place.action == PLACE_MERGE_BOARD_LIST)
+        // A board list found without a record holds what no one can tell apart.
+        struct stat status;
+        if (place.action == PLACE_MERGE_BOARD_LIST && state.originals_unknown &&
+            file_status((arduino_dir + place.path).c_str(), &status) == 0)
+            note_file(state, place.path, "");
+        else if (place.action == PLACE_WRITE || place.action == PLACE_MERGE_BOARD_LIST)
             note_file(state, place.path, record_form(payload_data[place.entry], payload_size[place.entry]));
         else if (place.action == PLACE_PATCH_JAR || place.action == PLACE_DELETE)
             note_file(state, place.path, "");

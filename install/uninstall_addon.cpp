@@ -10,6 +10,7 @@
 
 #include "install/install.h"
 #include "install/install_record.h"
+#include "install/placement.h"
 #include "install/safe_write.h"
 #include "platform/file_system.h"
 #include "recognize/recognize.h"
@@ -60,10 +61,16 @@ static int restore_link(const char *arduino_dir, const std::string &path)
     return 0;
 }
 
+// What could not be removed, with the system's reason.
+static void note_left(uninstall_outcome &outcome, const std::string &path, int cause)
+{
+    outcome.left.push_back(path + ": " + strerror(cause));
+}
+
 // Removes the created file at path unless it was changed since, when it has none of the forms
-// the runs wrote: then it is added to kept.
+// the runs wrote: then it is kept, as changed.
 static void remove_created_file(const char *arduino_dir, const std::string &path, const std::set<std::string> &forms,
-                                std::vector<std::string> &kept)
+                                uninstall_outcome &outcome)
 {
     std::string target = arduino_dir + path, bytes;
     struct stat status;
@@ -71,18 +78,53 @@ static void remove_created_file(const char *arduino_dir, const std::string &path
         return;
     bool same = read_plain_file(target.c_str(), bytes) == 0 &&
                 forms.count(record_form(bytes.data(), bytes.size())) != 0;
-    if (!same || remove_file(target.c_str()) != 0)
-        kept.push_back(path);
+    if (!same)
+        outcome.changed.push_back(path);
+    else if (remove_file(target.c_str()) != 0 && errno != ENOENT)
+        note_left(outcome, path, errno);
 }
 
-// Removes the directories of arduino_dir + each path that are empty, deepest first.
-static void remove_empty_directories(const char *arduino_dir, std::vector<std::string> paths)
+// Removes the directories of arduino_dir + each path that are empty, deepest first; one that
+// cannot be removed for another reason than what it holds is left, when outcome is given. Where
+// the record was lost, the directories it names were found, not made: one the release needs to
+// be recognised is made again.
+static void remove_empty_directories(const char *arduino_dir, std::vector<std::string> paths,
+                                     uninstall_outcome *outcome = NULL, bool found = false)
 {
     std::sort(paths.begin(), paths.end(), [](const std::string &a, const std::string &b) {
         return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
     });
-    for (const std::string &path : paths)
-        remove_directory((arduino_dir + path).c_str());
+    for (const std::string &path : paths) {
+        std::string target = arduino_dir + path;
+        // What stands there now in place of a directory is not the add-on's.
+        if (remove_directory(target.c_str()) == 0) {
+            if (found && detect_version(arduino_dir) != 1)
+                make_directory(target.c_str());
+            continue;
+        }
+        if (errno == ENOENT || outcome == NULL || !plain_directory(target.c_str()))
+            continue;
+        std::vector<std::string> names;
+        int cause = errno;
+        if (list_directory(target.c_str(), names) != 0 || names.empty())
+            note_left(*outcome, path, cause);
+    }
+}
+
+// Adds to made every file below the directory path (relative) that is not one of created.
+static void note_made_files(const char *arduino_dir, const std::string &path, const std::map<std::string, std::set<std::string>> &created,
+                            std::set<std::string> &made)
+{
+    std::vector<std::string> names;
+    if (list_directory((arduino_dir + path).c_str(), names) != 0)
+        return;
+    for (const std::string &name : names) {
+        std::string below = path + name;
+        if (plain_directory((arduino_dir + below + "/").c_str()))
+            note_made_files(arduino_dir, below + "/", created, made);
+        else if (created.count(below) == 0)
+            made.insert(below);
+    }
 }
 
 // Every directory level of path below the folder, "a/", "a/b/", ...
@@ -110,19 +152,32 @@ static std::vector<std::string> files_of(const install_record &record)
 
 // The record's first two steps, each repeated harmlessly after a kill: the originals back, then
 // the created files and directories gone.
-static int restore(const char *arduino_dir, const install_record &record, std::vector<std::string> &kept)
+static int restore(const char *arduino_dir, const install_record &record, uninstall_outcome &outcome)
 {
+    bool found = false;
     for (const recorded_original &original : record.originals)
-        if (!original.restored && (original.link ? restore_link(arduino_dir, original.path)
-                                                 : restore_original(arduino_dir, original.mode, original.path)) != 0)
+        if (original.unknown)
+            found = true, outcome.unrestored.push_back(original.path);
+        else if (!original.restored && (original.link ? restore_link(arduino_dir, original.path)
+                                                      : restore_original(arduino_dir, original.mode, original.path)) != 0)
             return -1;
     std::map<std::string, std::set<std::string>> forms;
     for (const recorded_file &file : record.files)
         forms[file.path].insert(file.form);
     for (const auto &file : forms)
-        remove_created_file(arduino_dir, file.first, file.second, kept);
-    remove_empty_directories(arduino_dir, record.directories);
-    return 0;
+        remove_created_file(arduino_dir, file.first, file.second, outcome);
+    remove_empty_directories(arduino_dir, record.directories, &outcome, found);
+    // In directories that were found, not made, what else is there may be the release's.
+    std::set<std::string> made;
+    for (const std::string &directory : record.directories)
+        if (!found && plain_directory((arduino_dir + directory).c_str()))
+            note_made_files(arduino_dir, directory, forms, made);
+    outcome.made.assign(made.begin(), made.end());
+    if (outcome.left.empty())
+        return 0;
+    // The record stays: a rerun, once the cause is gone, finishes the job.
+    set_error("Unable to remove every file of the add-on; its record stays. Once the cause is gone, run the uninstall again.");
+    return -1;
 }
 
 // Once the folder is back, only the copies are left to remove: a kill from here on must not make
@@ -135,7 +190,7 @@ static int mark_restored(const char *arduino_dir, install_record record)
         original.restored = true;
     // A copy made only in part was never used: nothing to put back from it.
     for (const std::string &path : record.copying)
-        record.originals.push_back({"0", path, true});
+        record.originals.push_back({"0", path, true, false});
     record.copying.clear();
     return write_record(arduino_dir, record);
 }
@@ -158,7 +213,7 @@ static void remove_copies(const char *arduino_dir, const install_record &record)
 }
 
 // Undoes what the record at record_file says, under the lock. Returns 0, or -1 with a message.
-static int undo_record(const char *arduino_dir, const char *record_file, std::vector<std::string> &kept)
+static int undo_record(const char *arduino_dir, const char *record_file, uninstall_outcome &outcome)
 {
     install_record record;
     if (read_record(arduino_dir, record) != 0) {
@@ -177,7 +232,7 @@ static int undo_record(const char *arduino_dir, const char *record_file, std::ve
         return -1;
     memcpy(run_temporary_tag, tag, sizeof tag);
     remove_leftovers(arduino_dir, files_of(record), record.tags);
-    if (restore(arduino_dir, record, kept) != 0 || mark_restored(arduino_dir, record) != 0)
+    if (restore(arduino_dir, record, outcome) != 0 || mark_restored(arduino_dir, record) != 0)
         return -1;
     run_temporary_tag[0] = '\0';
     remove_copies(arduino_dir, record);
@@ -188,8 +243,9 @@ static int undo_record(const char *arduino_dir, const char *record_file, std::ve
     return 0;
 }
 
-int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
+int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
 {
+    outcome = uninstall_outcome();
     // Any failure but those named below is a write that failed half way.
     uninstall_failure = UNINSTALL_WRITE_FAILED;
     char record_file[PATH_SIZE], folder[PATH_SIZE], lock[PATH_SIZE];
@@ -198,22 +254,33 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
         return -1;
     struct stat status;
     if (file_status(record_file, &status) != 0 && !plain_directory(folder)) {
-        set_error(no_record_message);
-        uninstall_failure = UNINSTALL_NO_RECORD;
+        if (detect_version(arduino_dir) == 1 && holds_addon(arduino_dir, plan_install(EVERY_LIBRARY))) {
+            set_error("This Arduino folder holds the add-on, but its record is gone: nothing was changed, as the "
+                      "uninstall cannot tell the add-on's files from the Arduino software's. Install the add-on once "
+                      "more, then uninstall: that removes its files and names each one to get back from the Arduino "
+                      "software's own download.");
+            uninstall_failure = UNINSTALL_RECORD_LOST;
+        } else {
+            set_error(no_record_message);
+            uninstall_failure = UNINSTALL_NO_RECORD;
+        }
         return -1;
     }
     int locked = lock_record_folder(arduino_dir);
     if (locked != 0) {
-        if (locked > 0)
-            set_system_error(errno, "Unable to write file \"%s%s\".", record_folder, record_lock_name);
-        uninstall_failure = locked > 0 ? UNINSTALL_REFUSED_FILE : UNINSTALL_BUSY;
+        // Another uninstall, which held the lock, has done the work and removed the folder.
+        if (!plain_directory(folder)) {
+            set_error(no_record_message);
+            uninstall_failure = UNINSTALL_NO_RECORD;
+        } else
+            uninstall_failure = locked > 0 ? UNINSTALL_REFUSED_FILE : UNINSTALL_BUSY;
         return -1;
     }
     // Only the lock left: an uninstall killed at its very end, or a run killed before its record.
     bool recorded = file_status(record_file, &status) == 0;
     int undone = 0;
     if (recorded)
-        undone = undo_record(arduino_dir, record_file, kept);
+        undone = undo_record(arduino_dir, record_file, outcome);
     else
         remove_tagged_files(record_file);
     run_temporary_tag[0] = '\0';
@@ -226,5 +293,11 @@ int uninstall_addon(const char *arduino_dir, std::vector<std::string> &kept)
         uninstall_failure = UNINSTALL_NO_RECORD;
         return -1;
     }
-    return 0;
+    if (outcome.unrestored.empty())
+        return 0;
+    uninstall_failure = UNINSTALL_NOT_RESTORED;
+    set_error("The add-on is removed, but the files named above are not as the Arduino software had them: its "
+              "record was lost before an install replaced them. Get each from the Arduino software's own download "
+              "of your release, at the same place in its folder.");
+    return -1;
 }

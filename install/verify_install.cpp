@@ -1,4 +1,7 @@
 // Comparing what an install placed in an Arduino folder with the payload.
+#include <algorithm>
+#include <map>
+#include <set>
 #include <string.h>
 #include <zip.h>
 
@@ -73,8 +76,60 @@ static bool board_list_holds(const std::string &list, int index)
     return true;
 }
 
+// The forms the record knows of each file the add-on created. Returns 0, or -1 with a message.
+static int created_forms(const char *arduino_dir, std::map<std::string, std::set<std::string>> &forms)
+{
+    install_record record;
+    if (read_record(arduino_dir, record) != 0)
+        return -1;
+    for (const recorded_file &file : record.files)
+        forms[file.path].insert(file.form);
+    return 0;
+}
+
+int recorded_libraries(const char *arduino_dir, std::vector<std::string> &libraries)
+{
+    libraries.clear();
+    std::map<std::string, std::set<std::string>> forms;
+    if (created_forms(arduino_dir, forms) != 0)
+        return -1;
+    for (const placement &place : plan_install(EVERY_LIBRARY)) {
+        char library[256];
+        if (place.action == PLACE_WRITE && forms.count(place.path) != 0 &&
+            optional_library_of(payload_name[place.entry], library) &&
+            std::find(libraries.begin(), libraries.end(), library) == libraries.end())
+            libraries.push_back(library);
+    }
+    return 0;
+}
+
+bool holds_addon(const char *arduino_dir, const std::vector<placement> &plan)
+{
+    std::string jar;
+    for (const placement &place : plan) {
+        std::string bytes;
+        if (place.action == PLACE_PATCH_JAR)
+            jar = place.path;
+        if (place.action == PLACE_WRITE && read_plain_file((arduino_dir + place.path).c_str(), bytes) == 0 &&
+            holds_entry(bytes, place.entry))
+            return true;
+    }
+    // The jar is opened once for all its classes.
+    open_jar archive;
+    bool found = false;
+    for (size_t i = 0; !jar.empty() && !found && i < plan.size(); i++) {
+        std::string bytes;
+        found = plan[i].action == PLACE_PATCH_JAR && read_member(archive, arduino_dir + jar, plan[i].member.c_str(), bytes) &&
+                holds_entry(bytes, plan[i].entry);
+    }
+    return found;
+}
+
 int verify_install(const char *arduino_dir, std::vector<std::string> &differences)
 {
+    std::map<std::string, std::set<std::string>> forms;
+    if (created_forms(arduino_dir, forms) != 0)
+        return -1;
     open_jar jar;
     for (const placement &place : plan_install(CHOSEN_LIBRARIES)) {
         std::string bytes;
@@ -84,6 +139,9 @@ int verify_install(const char *arduino_dir, std::vector<std::string> &difference
         case PLACE_WRITE:
             if (!present)
                 differences.push_back("missing: " + place.path);
+            else if (!holds_entry(bytes, place.entry) && forms.count(place.path) != 0 &&
+                     forms[place.path].count(record_form(bytes.data(), bytes.size())) == 0)
+                differences.push_back("changed since the install: " + place.path);
             else if (!holds_entry(bytes, place.entry))
                 differences.push_back("different: " + place.path);
             break;

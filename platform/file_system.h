@@ -74,6 +74,10 @@ int list_directory(const char *path, std::vector<std::string> &names);
 // Returns 0, or -1 when it could not be made, also when something of that name exists.
 int make_directory(const char *path);
 
+// Hides the plain directory at path from the usual views of its folder: on Windows its hidden
+// attribute; POSIX systems have no such mark, and nothing is changed there. Returns 0 or -1.
+int hide_directory(const char *path);
+
 // Removes the directory at path when it is empty. Returns 0, or -1 when it is not empty, missing
 // or cannot be removed.
 int remove_directory(const char *path);

@@ -399,6 +399,12 @@ void unlock_file(int handle)
     close(handle);
 }
 
+// A name is all that hides a file here, and the record's is fixed.
+int hide_directory(const char *)
+{
+    return 0;
+}
+
 bool stderr_is_terminal()
 {
     return isatty(STDERR_FILENO) != 0;

@@ -80,6 +80,19 @@ int make_directory(const char *path)
     return _mkdir(path) == 0 ? 0 : -1;
 }
 
+int hide_directory(const char *path)
+{
+    held_levels held;
+    DWORD attributes = attributes_at(path, held);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        is_reparse_point(attributes))
+        return -1;
+    if ((attributes & FILE_ATTRIBUTE_HIDDEN) != 0 || SetFileAttributesA(path, attributes | FILE_ATTRIBUTE_HIDDEN))
+        return 0;
+    set_errno_from_last_error();
+    return -1;
+}
+
 int replace_file(const char *from, const char *to)
 {
     held_levels source, target;

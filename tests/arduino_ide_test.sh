@@ -2,7 +2,8 @@
 # A real client: Debian's own Arduino IDE, started from a copy of Debian's 1.8.19 into which
 # `vantorix_cli install` wrote the add-on, verifies a sketch for a Zorbel board with the patched
 # jar and the merged board list, and one for an Arduino board beside it; after `uninstall`, the
-# restored jar and keyword list still verify the Arduino board's sketch.
+# restored jar and keyword list still verify the Arduino board's sketch; so does what an uninstall
+# leaves after the add-on's record was lost.
 # Usage: arduino_ide_test.sh <copy-arduino script> <vantorix_cli>   (on a display of its own)
 set -u
 copy_arduino=$1
@@ -37,6 +38,15 @@ verify zorbel:avr:zorbel_one
 verify arduino:avr:uno
 "$cli" uninstall "$arduino" >/dev/null || fail "the uninstall failed"
 [ ! -e "$arduino/hardware/zorbel" ] || fail "the add-on's boards are still there after the uninstall"
+verify arduino:avr:uno
+
+# The record lost after an install: the uninstall after one more install removes what it can,
+# fails naming the rest, and the IDE still verifies the Arduino board's sketch.
+"$cli" install "$arduino" --libraries=all >/dev/null || fail "the install failed"
+rm -rf "$arduino/vantorix-record"
+"$cli" install "$arduino" --libraries=all >/dev/null || fail "the install without a record failed"
+"$cli" uninstall "$arduino" >"$work/uninstall.out" 2>&1 && fail "the uninstall after a lost record said it succeeded"
+grep -q "^not restored: " "$work/uninstall.out" || fail "the uninstall after a lost record named nothing"
 verify arduino:avr:uno
 
 [ $failures = 0 ] && echo "PASS" || exit 1

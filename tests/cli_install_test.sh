@@ -128,9 +128,51 @@ for folder in 0022:0022 beta4:beta4 0022:none 0022:listed 0022:blocked 0022:caf√
         { fail "$name: not as before after uninstall"; diff <(state "$work/fresh_$name") <(state "$work/$name") | head; }
 done
 
+# A user's change survives install again, verify names it, --replace-changed keeps it beside the
+# add-on's version, and the uninstall keeps and names what the user made.
+example=libraries/OneWire/examples/sample/sample.pde
+make_release 0022 "$work/edited"
+run install "$work/edited" --libraries=OneWire
+echo "my own sketch" >"$work/edited/$example"
+expect 0 "kept, changed since the install: $example
+Arduino 0022: 22 entries written, 0 deleted, 23 skipped" "" install "$work/edited" --libraries=OneWire
+[ "$(tr -d '\r' <"$work/edited/$example")" = "my own sketch" ] || fail "install again overwrote the user's example"
+# On Windows the record folder is hidden; the first word of the command line is Wine's runner.
+case "${cli[*]}" in
+    *.exe*)
+        record="Z:$work/edited/vantorix-record"
+        attributes=$("${cli[0]}" cmd /c attrib "${record//\//\\}" | tr -d '\r')
+        [[ "${attributes%%Z:*}" == *H* ]] || fail "the record folder is not hidden: '$attributes'"
+        ;;
+esac
+expect 1 "changed since the install: $example" "" verify "$work/edited"
+expect 0 "replaced by the add-on's version: $example (yours is kept as $example.yours)
+Arduino 0022: 23 entries written, 0 deleted, 22 skipped" "" install "$work/edited" --libraries=OneWire --replace-changed
+[ "$(tr -d '\r' <"$work/edited/$example.yours")" = "my own sketch" ] || fail "the user's example is not kept beside"
+expect 0 "kept, made after the install: $example.yours
+The add-on is removed; the 1 file named above is kept because you changed or made it." "" uninstall "$work/edited"
+
+# Without its record the uninstall never says the folder is as before: it changes nothing, and
+# after one more install it removes the add-on's files and names each one it cannot put back.
+make_release 0022 "$work/lost"
+run install "$work/lost" --libraries=OneWire
+rm -rf "$work/lost/vantorix-record"
+run uninstall "$work/lost"
+[ "$status" = 1 ] && [ -z "$out" ] && echo "$err" | grep -q "^This Arduino folder holds the add-on, but its record is gone" ||
+    fail "uninstall without a record: $status '$out' '$err'"
+run install "$work/lost" --libraries=OneWire
+[ "$status" = 0 ] || fail "install without a record: $status '$err'"
+run uninstall "$work/lost"
+[ "$status" = 1 ] && echo "$err" | grep -q "Get each from the Arduino software's own download" ||
+    fail "uninstall after a lost record: $status '$err'"
+[ "$out" = "not restored: lib/pde.jar
+not restored: lib/keywords.txt
+not restored: hardware/zorbel/boards.txt" ] || fail "uninstall after a lost record printed '$out'"
+[ ! -e "$work/lost/$example" ] && [ ! -e "$work/lost/vantorix-record" ] || fail "the add-on's files stayed"
+
 for arguments in "verify" "install a b" "install a --libraries=all --libraries=none" "install --bogus a"; do
     # shellcheck disable=SC2086
-    expect 2 "" "usage: vantorix_cli list | detect <folder> | locate <folder> <KEY> | install [<folder>] [--libraries=all|none|NAME,...] | uninstall <folder> | verify <folder> [--libraries=all|none|NAME,...] | driver status|install|remove [--force]" $arguments
+    expect 2 "" "usage: vantorix_cli list | detect <folder> | locate <folder> <KEY> | install [<folder>] [--libraries=all|none|NAME,...] [--replace-changed] | uninstall <folder> | verify <folder> [--libraries=all|none|NAME,...] | driver status|install|remove [--force]" $arguments
 done
 
 # Without a folder, the install takes the one supported folder where the Arduino software is

@@ -421,6 +421,45 @@ TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_an
     }
 }
 
+// The temporary files below the add-on's own folder of arduino.
+static std::vector<std::string> record_leftovers(const std::string &arduino)
+{
+    file_tree tree = read_tree(arduino);
+    std::vector<std::string> leftovers;
+    for (const auto &item : tree)
+        if (item.first.compare(0, strlen(record_folder), record_folder) == 0 && temporary_file(item.first, tree))
+            leftovers.push_back(item.first);
+    return leftovers;
+}
+
+// A kill at each change before the run's first entry, while the record is written and the
+// originals copied: the rerun leaves no temporary file below the record's folder, and the
+// uninstall after it gives the folder back.
+TEST_F(interrupted_install, a_kill_while_the_record_is_made_leaves_no_temporary_file_after_a_rerun)
+{
+    for (int kill_at = 1;; kill_at++) {
+        std::string arduino = fresh_copy(scratch.path() + "killed/");
+        traced_run run = install_killed_at(arduino, kill_at);
+        if (!run.failure.empty())
+            GTEST_SKIP() << run.failure;
+        SCOPED_TRACE(testing::Message() << "killed at file-changing call " << kill_at << ", system call " << run.call);
+        ASSERT_TRUE(run.killed);
+        // The first entry's temporary file stands beside its file: the record is made.
+        bool entries_begun = !differences(before, folder_state(arduino)).empty();
+        expect_second_run_completes(arduino, final);
+        EXPECT_EQ(std::vector<std::string>(), record_leftovers(arduino));
+        program_run undo = run_cli({"uninstall", arduino}, scratch.path());
+        EXPECT_EQ(0, undo.status) << undo.err;
+        EXPECT_EQ(std::vector<std::string>(), differences(before, folder_state(arduino)));
+        EXPECT_FALSE(fs::exists(arduino + record_folder));
+        fs::remove_all(arduino);
+        if (entries_begun || HasFailure()) {
+            printf("killed at each of the first %d file-changing calls\n", kill_at);
+            break;
+        }
+    }
+}
+
 // An uninstall killed at any change leaves a folder that a second uninstall puts back as it was.
 TEST_F(interrupted_install, an_uninstall_killed_at_any_change_is_finished_by_a_second_one)
 {

@@ -356,6 +356,40 @@ TEST(install_run, the_wizard_from_the_libraries_page_to_the_finished_page)
     EXPECT_EQ(5u, tree.size()) << "nothing else is written: pictures, recognition and location files stay out";
 }
 
+// Install again, the window's repair, keeps a file of the add-on's that the user changed since,
+// and the finished page names it; a second run with nothing changed says all was installed.
+TEST(install_run, install_again_keeps_a_changed_file_and_the_finished_page_names_it)
+{
+    temp_folder home;
+    std::string arduino = make_home(home, true);
+    if (!build_window())
+        GTEST_SKIP() << "run each test in a process of its own, as ctest does";
+    const std::string tool = "hardware/tools/zorbel/zorbel_post_compile.exe";
+    auto run_to_the_end = [] {
+        install_from_copy_page();
+        return run_until([] { return setup_wizard->value() == finished_page || shows_error(); }) &&
+               setup_wizard->value() == finished_page;
+    };
+    ASSERT_TRUE(run_to_the_end()) << copy_message_box->label();
+    EXPECT_STREQ("All files were installed", finished_subtitle_label->label());
+    EXPECT_FALSE(finished_kept_box->visible());
+
+    home.write("Documents/" + tool, "my own build of it\n");
+    ASSERT_TRUE(run_to_the_end()) << copy_message_box->label();
+    EXPECT_EQ("my own build of it\n", read_file(arduino + tool));
+    EXPECT_STREQ("Your changed files were kept", finished_subtitle_label->label());
+    EXPECT_TRUE(finished_kept_box->visible());
+    std::string shown;
+    for (const char *at = finished_kept_box->label(); *at != '\0'; at++)
+        shown += *at == '\n' ? ' ' : *at;
+    EXPECT_NE(std::string::npos, shown.find("(1): " + tool + " ")) << shown;
+
+    home.write("Documents/" + tool, "stand-in program\n");
+    ASSERT_TRUE(run_to_the_end()) << copy_message_box->label();
+    EXPECT_STREQ("All files were installed", finished_subtitle_label->label());
+    EXPECT_FALSE(finished_kept_box->visible());
+}
+
 // Escape and the window's close button end the program half way through no copy: while the run
 // goes on they are ignored, and the run ends on the finished page with every file in place.
 TEST(install_run, escape_and_the_close_button_are_ignored_while_the_copy_runs)

@@ -165,6 +165,7 @@ static std::vector<widget_row> expected_widgets()
         {&finished_page, 7, BUTTON, 160, 323, 90, 26, "Back", INACTIVE, back_callback},
         {&finished_page, 8, BUTTON, 260, 323, 90, 26, "Next", INACTIVE, default_callback_of_widget},
         {&finished_page, 9, BUTTON, 390, 323, 90, 26, "Done", ACTIVE, exit_callback},
+        {&finished_page, 10, BOX, 16, 200, 468, 104, NULL, ACTIVE | HIDDEN, NULL},
     };
     struct header {
         Fl_Group **page;
@@ -204,7 +205,7 @@ TEST_F(main_window_test, window_holds_a_wizard_of_six_pages_in_order)
     EXPECT_EQ(setup_wizard, main_window->child(0));
     Fl_Group *pages[] = {welcome_page, driver_page, folder_page, libraries_page, copy_page, finished_page};
     // The folder page's last child is the status line under the list.
-    const int child_counts[] = {13, 12, 12, 16, 12, 10};
+    const int child_counts[] = {13, 12, 12, 16, 12, 11};
     ASSERT_EQ(6, setup_wizard->children());
     for (int i = 0; i < 6; i++) {
         SCOPED_TRACE(page_name(pages[i]));

@@ -125,13 +125,26 @@ TEST(record_reader, reads_the_record_file_only_under_its_heading)
     ASSERT_EQ(0, read_record(folder.path().c_str(), read));
     EXPECT_EQ(described(record), described(read));
 
-    const char *const damaged[] = {"vantorix record 2\ntag .k3Qz\n", "tag .k3Qz\n", "vantorix record 1\ntag ..\n"};
-    for (const char *text : damaged) {
-        SCOPED_TRACE(text);
-        folder.write("vantorix-record/record.txt", text);
+    // A damaged record is named as damaged, at its line, with what to do.
+    struct Case {
+        const char *text;
+        int line;
+    };
+    const Case damaged[] = {
+        {"vantorix record 2\ntag .k3Qz\n", 1},
+        {"tag .k3Qz\n", 1},
+        {"vantorix record 1\ntag ..\n", 2},
+        {"vantorix record 1\ntag .k3Qz\nfile 25 lib/keywords.txt\n", 3},
+    };
+    for (const Case &c : damaged) {
+        SCOPED_TRACE(c.text);
+        folder.write("vantorix-record/record.txt", c.text);
         error_text[0] = '\0';
         EXPECT_EQ(-1, read_record(folder.path().c_str(), read));
-        EXPECT_STREQ("Unable to read \"vantorix-record/record.txt\".", error_text);
+        EXPECT_EQ("The add-on's record \"vantorix-record/record.txt\" is damaged at line " + std::to_string(c.line) +
+                      ". Put it back from a backup; or remove the folder \"vantorix-record/\" and run the uninstall, "
+                      "which then removes the add-on without its record.",
+                  std::string(error_text));
         EXPECT_EQ("", described(read));
     }
 }

@@ -45,10 +45,11 @@ static file_tree snapshot(const std::string &folder)
     return state;
 }
 
-// lib/ read-only for the time of a failing install, as a disc the user cannot write.
+// lib/ (or another directory) read-only for the time of a failing run, as a disc the user cannot
+// write.
 class read_only_lib {
 public:
-    explicit read_only_lib(const std::string &folder) : path(folder + "lib")
+    explicit read_only_lib(const std::string &folder, const std::string &directory = "lib") : path(folder + directory)
     {
         mounted = mount(path.c_str(), path.c_str(), NULL, MS_BIND, NULL) == 0;
         if (mounted && mount(NULL, path.c_str(), NULL, MS_REMOUNT | MS_BIND | MS_RDONLY, NULL) != 0)
@@ -176,7 +177,8 @@ TEST_F(undo, uninstall_without_a_record_refuses_and_keeps_a_changed_example)
     make_tree(arduino, {edited + "=// my own sketch now\n"});
     run = run_cli({"uninstall", arduino}, scratch.path());
     EXPECT_EQ(0, run.status) << run.err;
-    EXPECT_EQ("kept, changed since the install: " + edited + "\nThe Arduino folder is as it was before the add-on.\n",
+    EXPECT_EQ("kept, changed since the install: " + edited +
+                  "\nThe add-on is removed; the 1 file named above is kept because you changed or made it.\n",
               run.out);
     auto after = snapshot(arduino);
     EXPECT_EQ("33188 // my own sketch now\n", after[edited]);
@@ -230,16 +232,241 @@ TEST_F(undo, verify_names_each_broken_file_and_passes_after_a_second_install)
 
     run = run_cli({"verify", arduino, "--libraries=all"}, scratch.path());
     EXPECT_EQ(1, run.status);
-    for (const std::string &line : {"missing: " + program, "different: " + core_file, "missing: " + jar + "!" + member,
+    // The core file is the add-on's own: changed, as a reinstall keeps it.
+    for (const std::string &line : {"missing: " + program, "changed since the install: " + core_file,
+                                    "missing: " + jar + "!" + member,
                                     "different: " + jar + "!" + changed_member,
                                     "without the add-on's boards: " + board_list})
         EXPECT_NE(std::string::npos, run.out.find(line + "\n")) << line << " in\n" << run.out;
     EXPECT_EQ(5, std::count(run.out.begin(), run.out.end(), '\n')) << run.out;
 
-    ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+    // The user's change to the core file stays until they ask for the add-on's version back.
+    run = run_cli({"install", arduino, "--libraries=all"}, scratch.path());
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("kept, changed since the install: " + core_file + "\n")) << run.out;
+    run = run_cli({"install", arduino, "--libraries=all", "--replace-changed"}, scratch.path());
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("replaced by the add-on's version: " + core_file + " (yours is kept as " +
+                                              core_file + ".yours)\n"))
+        << run.out;
+    EXPECT_EQ(core, read_file(arduino + core_file + ".yours"));
     run = run_cli({"verify", arduino, "--libraries=all"}, scratch.path());
     EXPECT_EQ(0, run.status) << run.out;
     EXPECT_EQ("Arduino " + std::string(version_prefix) + ": every file of the add-on is as installed\n", run.out);
+}
+
+// Whether bytes stand, byte for byte, in some file below folder.
+static bool found_in(const std::string &folder, const std::string &bytes)
+{
+    for (const auto &file : read_files(folder))
+        if (file.second.find(bytes) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A user's change to the add-on's files, then one more run: nothing the user wrote is lost, and
+// the run names what it kept or replaced.
+TEST_F(undo, nothing_the_user_wrote_is_lost_by_a_later_run)
+{
+    std::string pristine = folders().at("0022");
+    ASSERT_EQ(1, detect_version(pristine.c_str()));
+    std::string example, library_file;
+    for (const placement &place : plan_install(EVERY_LIBRARY)) {
+        char library[256];
+        bool optional = optional_library_of(payload_name[place.entry], library);
+        if (place.action == PLACE_WRITE && optional && has_suffix(place.path.c_str(), ".pde") && example.empty())
+            example = place.path;
+        else if (place.action == PLACE_WRITE && optional && has_suffix(place.path.c_str(), ".h") && library_file.empty())
+            library_file = place.path;
+    }
+    ASSERT_FALSE(example.empty() || library_file.empty());
+    const std::string added = library_file.substr(0, library_file.rfind('/') + 1) + "notes.txt";
+    enum { EDIT, DELETE, ADD };
+    struct Case {
+        const char *name;
+        int change;
+        std::string path;
+        // What the install, the install --replace-changed, verify and uninstall print, "@" for
+        // the path; "" when the run names nothing the user made.
+        const char *lines[4];
+    };
+    const Case cases[] = {
+        {"an edited example", EDIT, example,
+         {"kept, changed since the install: @", "replaced by the add-on's version: @ (yours is kept as @.yours)",
+          "changed since the install: @", "kept, changed since the install: @"}},
+        {"an edited library file", EDIT, library_file,
+         {"kept, changed since the install: @", "replaced by the add-on's version: @ (yours is kept as @.yours)",
+          "changed since the install: @", "kept, changed since the install: @"}},
+        {"a deleted example", DELETE, example, {"", "", "missing: @", ""}},
+        {"a file the user added in a library", ADD, added, {"", "", "", "kept, made after the install: @"}},
+    };
+    const std::vector<std::string> runs[] = {
+        {"install", "--libraries=all"}, {"install", "--libraries=all", "--replace-changed"}, {"verify"}, {"uninstall"}};
+    for (const Case &c : cases)
+        for (int r = 0; r < 4; r++) {
+            SCOPED_TRACE(testing::Message() << c.name << ", then " << runs[r].back());
+            std::string arduino = scratch.path() + "run/", words = std::string("my own words: ") + c.name + "\n";
+            fs::copy(pristine, arduino, fs::copy_options::recursive);
+            ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+            if (c.change == DELETE)
+                fs::remove(arduino + c.path);
+            else
+                make_tree(arduino, {c.path + "=" + words});
+            std::vector<std::string> arguments = runs[r];
+            arguments.insert(arguments.begin() + 1, arduino);
+            program_run run = run_cli(arguments, scratch.path());
+            bool verify_finds = r == 2 && c.change != ADD;
+            EXPECT_EQ(verify_finds ? 1 : 0, run.status) << run.err;
+            std::string line = c.lines[r];
+            for (size_t at; (at = line.find('@')) != std::string::npos;)
+                line.replace(at, 1, c.path);
+            if (!line.empty()) {
+                EXPECT_NE(std::string::npos, run.out.find(line + "\n")) << run.out;
+            } else {
+                EXPECT_EQ(std::string::npos, run.out.find("kept")) << run.out;
+            }
+            if (c.change != DELETE) {
+                EXPECT_TRUE(found_in(arduino, words)) << "the user's words are gone";
+            }
+            if (r == 3) {
+                EXPECT_EQ(c.change == DELETE ? "The Arduino folder is as it was before the add-on.\n"
+                                             : line + "\nThe add-on is removed; the 1 file named above is kept "
+                                                      "because you changed or made it.\n",
+                          run.out);
+            }
+            fs::remove_all(arduino);
+        }
+}
+
+// The record removed after one install, two, or a failed one: no uninstall then says the folder
+// is as before, and after one more install the uninstall removes the add-on's files and names
+// every file it could not put back.
+TEST_F(undo, a_lost_record_never_ends_in_a_false_success)
+{
+    struct Case {
+        const char *name;
+        int installs;  // before the record is removed
+        bool failed;   // the last of them stops at a file where a directory belongs
+    };
+    const Case cases[] = {
+        {"after one install", 1, false},
+        {"after two", 2, false},
+        {"after a failed one", 1, true},
+    };
+    std::string pristine = folders().at("0022");
+    const auto before = snapshot(pristine);
+    const std::string blocker = "hardware/zorbel";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string arduino = scratch.path() + "run/";
+        fs::copy(pristine, arduino, fs::copy_options::recursive);
+        for (int i = 0; i < c.installs; i++) {
+            bool fails = c.failed && i + 1 == c.installs;
+            if (fails)
+                make_tree(arduino, {blocker + "=not a directory"});
+            EXPECT_EQ(fails ? 1 : 0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+        }
+        fs::remove_all(arduino + record_folder);
+        if (c.failed)
+            fs::remove(arduino + blocker);
+        auto lost = snapshot(arduino);
+        program_run run = run_cli({"uninstall", arduino}, scratch.path());
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ(0u, run.err.find("This Arduino folder holds the add-on, but its record is gone")) << run.err;
+        EXPECT_EQ(lost, snapshot(arduino));
+
+        ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+        run = run_cli({"uninstall", arduino}, scratch.path());
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ(std::string::npos, run.out.find("as it was before")) << run.out;
+        EXPECT_NE(std::string::npos, run.err.find("Get each from the Arduino software's own download")) << run.err;
+        // Every file that differs from the folder before the add-on is named, and every
+        // directory that does holds one that is: nothing else of the add-on's stays.
+        for (const std::string &difference : differences(before, snapshot(arduino))) {
+            SCOPED_TRACE(difference);
+            std::string path = difference.substr(difference.find(": ") + 2);
+            EXPECT_NE(std::string::npos, run.out.find("not restored: " + path + (path.back() == '/' ? "" : "\n")))
+                << run.out;
+        }
+        EXPECT_FALSE(fs::exists(arduino + record_folder));
+        fs::remove_all(arduino);
+    }
+}
+
+// An uninstall that cannot remove a file names it with the system's reason, keeps its record and
+// fails; once the cause is gone, a second uninstall puts the folder back.
+TEST_F(undo, an_uninstall_that_cannot_remove_a_file_keeps_its_record_and_a_rerun_finishes)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a directory read-only";
+    std::string arduino = folders().at("0022");
+    const auto before = snapshot(arduino);
+    ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+    ASSERT_EQ(1, detect_version(arduino.c_str()));
+    std::string library_file;
+    for (const placement &place : plan_install(EVERY_LIBRARY)) {
+        char library[256];
+        if (place.action == PLACE_WRITE && optional_library_of(payload_name[place.entry], library) &&
+            library_file.empty())
+            library_file = place.path;
+    }
+    ASSERT_FALSE(library_file.empty());
+    std::string directory = library_file.substr(0, library_file.rfind('/') + 1);
+    {
+        read_only_lib held(arduino, directory);
+        ASSERT_TRUE(held.mounted);
+        program_run run = run_cli({"uninstall", arduino}, scratch.path());
+        EXPECT_EQ(1, run.status);
+        EXPECT_NE(std::string::npos, run.out.find("not removed: " + library_file + ": Read-only file system\n"))
+            << run.out;
+        EXPECT_EQ(std::string::npos, run.out.find("kept, changed")) << run.out;
+        EXPECT_EQ(std::string::npos, run.out.find("as it was before")) << run.out;
+        EXPECT_EQ("Unable to remove every file of the add-on; its record stays. Once the cause is gone, run the "
+                  "uninstall again.\n",
+                  run.err);
+        EXPECT_TRUE(fs::exists(arduino + record_folder + "record.txt"));
+    }
+    program_run run = run_cli({"uninstall", arduino}, scratch.path());
+    EXPECT_EQ(0, run.status) << run.err;
+    EXPECT_EQ("The Arduino folder is as it was before the add-on.\n", run.out);
+    EXPECT_EQ(std::vector<std::string>(), differences(before, snapshot(arduino)));
+}
+
+// No entry is written without the lock and the record: a lock that is a link, or a record folder
+// that cannot be made, stops the run before its first entry with the reason, and what a link
+// points to is untouched.
+TEST_F(undo, an_install_without_its_lock_writes_nothing)
+{
+    struct Case {
+        const char *name;
+        bool link;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a lock that is a link", true,
+         "The Arduino folder holds a link at \"vantorix-record/lock\": the installer follows no link in it.\n"},
+        {"a file where the record folder belongs", false, "Unable to read \"vantorix-record/\".\nNot a directory\n"},
+    };
+    std::string pristine = folders().at("0022"), outside = scratch.path() + "outside/";
+    make_tree(outside, {"victim=the victim's bytes\n"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string arduino = scratch.path() + "run/";
+        fs::copy(pristine, arduino, fs::copy_options::recursive);
+        if (c.link) {
+            make_tree(arduino, {std::string(record_folder)});
+            fs::create_symlink(outside + "victim", arduino + record_folder + "lock");
+        } else {
+            make_tree(arduino, {"vantorix-record=not a folder"});
+        }
+        auto folder_before = snapshot(arduino), outside_before = snapshot(outside);
+        program_run run = run_cli({"install", arduino, "--libraries=all"}, scratch.path());
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ(c.message, run.err);
+        EXPECT_EQ(folder_before, snapshot(arduino));
+        EXPECT_EQ(outside_before, snapshot(outside));
+        fs::remove_all(arduino);
+    }
 }
 
 // The check before the first write refuses, naming the file and the reason, and writes nothing:
@@ -301,7 +528,8 @@ TEST_F(undo, uninstall_refuses_a_record_that_leads_out_of_the_folder)
         folder_before = snapshot(arduino);
         program_run run = run_cli({"uninstall", arduino}, scratch.path());
         EXPECT_EQ(1, run.status);
-        EXPECT_EQ("Unable to read \"" + std::string(record_folder) + "record.txt\".\n", run.err);
+        EXPECT_EQ(0u, run.err.find("The add-on's record \"" + std::string(record_folder) + "record.txt\" is damaged at line "))
+            << run.err;
         EXPECT_EQ(folder_before, snapshot(arduino));
         EXPECT_EQ(outside_before, snapshot(outside));
     }

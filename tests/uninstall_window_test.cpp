@@ -29,7 +29,7 @@ bool library_selected(const char *)
     return true;
 }
 
-static const char kept_heading[] = "Vantorix is removed. These files were changed since the install and are kept:";
+static const char kept_one[] = "The add-on is removed; the 1 file named above is kept because you changed or made it.";
 static const char restored[] = "The Arduino folder is as it was before the add-on.";
 static const char driver_stays[] = "The USB Serial driver stays installed.";
 
@@ -80,7 +80,8 @@ TEST_F(uninstall_window_test, names_the_folder_then_the_files_it_kept)
     make_tree(arduino, {edited + "=// my own sketch now\n"});
 
     press_remove();
-    EXPECT_EQ(std::string(kept_heading) + "\n" + edited + "\n\n" + driver_stays, uninstall_message_box->label());
+    EXPECT_EQ("kept, changed since the install: " + edited + "\n" + kept_one + "\n\n" + driver_stays,
+              uninstall_message_box->label());
     EXPECT_EQ(1.0f, uninstall_progress->value());
     EXPECT_FALSE(remove_button->visible());
     EXPECT_FALSE(remove_driver_button->visible());

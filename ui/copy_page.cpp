@@ -1,7 +1,9 @@
 // The copy page's install run: one payload entry per tick of a chain of one-shot timeouts, so
 // the window stays alive and shows each file's name and the progress between entries; and what
 // the page says when the run fails or is refused before its first write.
+#include <algorithm>
 #include <string.h>
+#include <string>
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -120,10 +122,36 @@ void show_install_refusal(void *)
     show_advice(refusal_advice_text());
 }
 
+// The finished page names the files the run kept as the user changed them, and how to have the
+// add-on's versions back.
+static void show_kept_files()
+{
+    static std::string list;
+    static char message[4096], shown[sizeof message + 64];
+    list.clear();
+    for (const changed_file &changed : changed_files)
+        if (changed.copy.empty())
+            list += "\n" + changed.path;
+    bool kept = !list.empty();
+    set_text(finished_subtitle_label, kept ? "Your changed files were kept" : "All files were installed");
+    if (!kept) {
+        finished_kept_box->hide();
+        return;
+    }
+    list = "Kept as you changed them since the last install, not replaced (" +
+           std::to_string(std::count(list.begin(), list.end(), '\n')) + "):" + list +
+           "\n\"vantorix_cli install <folder> --replace-changed\" puts the add-on's versions back and keeps yours "
+           "beside them.";
+    literal_label(message, sizeof message, list.c_str());
+    fit_label(finished_kept_box, message, shown, sizeof shown, 12);
+    finished_kept_box->show();
+}
+
 void finish_install(void *)
 {
     end_install(install_dir);
     end_run_confinement();
+    show_kept_files();
     install_running = 0;
     setup_wizard->next();
     copy_progress->value(0);

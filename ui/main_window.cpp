@@ -36,6 +36,7 @@ Fl_Round_Button *libraries_all_button, *libraries_none_button;
 Fl_Box *library_name_box, *library_picture_box, *library_spacer_box, *library_description_box;
 
 Fl_Box *copy_subtitle_label, *copy_status_label, *copy_message_box;
+Fl_Box *finished_subtitle_label, *finished_kept_box;
 Fl_Progress *copy_progress;
 Fl_Button *copy_back_button, *install_button, *copy_cancel_button;
 
@@ -233,11 +234,18 @@ static void build_finished_page()
 {
     finished_page = begin_page();
     picture_box(5, 65, 490, 242, FL_NO_BOX, "final.png");
-    page_header("Finished", "All files were installed");
+    finished_subtitle_label = page_header("Finished", "All files were installed");
+    finished_subtitle_label->size(400 - finished_subtitle_label->x(), finished_subtitle_label->h());
     footer_line();
     footer_button(back_x, "Back", back_callback)->deactivate();
     footer_button(next_x, "Next", NULL)->deactivate();
     footer_button(cancel_x, "Done", exit_callback);
+    // Over the picture, shown only when the run kept files the user changed.
+    finished_kept_box = plain_box(16, 200, 468, 104, FL_FLAT_BOX);
+    finished_kept_box->color(FL_WHITE);
+    finished_kept_box->labelsize(12);
+    finished_kept_box->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT | FL_ALIGN_WRAP);
+    finished_kept_box->hide();
     finished_page->end();
 }
 

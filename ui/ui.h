@@ -51,6 +51,8 @@ extern const char *found_library_text;
 extern int found_library_line;
 
 extern Fl_Box *copy_subtitle_label, *copy_status_label, *copy_message_box;
+// The finished page's subtitle, and the list of files the run kept because the user changed them.
+extern Fl_Box *finished_subtitle_label, *finished_kept_box;
 extern Fl_Progress *copy_progress;
 extern Fl_Button *copy_back_button, *install_button, *copy_cancel_button;
 

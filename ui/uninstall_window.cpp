@@ -22,12 +22,12 @@ Fl_Check_Button *remove_driver_button;
 char uninstall_dir[PATH_SIZE];
 int uninstall_status = EXIT_CANCELLED;
 
-static const char kept_heading[] = "Vantorix is removed. These files were changed since the install and are kept:";
 static const char driver_stays_text[] = "The USB Serial driver stays installed.";
 
 // The exit status of each of the engine's reasons, in the order of its enum.
-static const int exit_statuses[] = {EXIT_DONE,           EXIT_NOTHING_TO_UNDO, EXIT_BUSY,        EXIT_DAMAGED_RECORD,
-                                    EXIT_HELD_FILE,      EXIT_REFUSED_FILE,    EXIT_WRITE_FAILED};
+static const int exit_statuses[] = {EXIT_DONE,         EXIT_NOTHING_TO_UNDO, EXIT_BUSY,
+                                    EXIT_DAMAGED_RECORD, EXIT_HELD_FILE,      EXIT_REFUSED_FILE,
+                                    EXIT_WRITE_FAILED, EXIT_RECORD_LOST,    EXIT_NOT_RESTORED};
 
 int uninstall_exit_status(int result)
 {
@@ -69,25 +69,22 @@ void remove_callback(Fl_Widget *, void *)
 
 void uninstall_step(void *)
 {
-    std::vector<std::string> kept;
-    int result = uninstall_addon(uninstall_dir, kept);
+    uninstall_outcome outcome;
+    int result = uninstall_addon(uninstall_dir, outcome);
     uninstall_status = uninstall_exit_status(result);
     uninstall_cancel_button->activate();
-    if (result != 0) {
+    std::string text = uninstall_outcome_lines(outcome);
+    // Files left unrestored end the record too: nothing is left to try again.
+    if (result != 0 && uninstall_failure != UNINSTALL_NOT_RESTORED) {
         // Once the reason is dealt with, Remove tries again.
         show_progress(0);
-        show_message(error_text);
+        show_message(text + error_text);
         remove_button->activate();
         remove_driver_button->activate();
         return;
     }
     show_progress(1);
-    std::string text = folder_restored_text;
-    if (!kept.empty()) {
-        text = kept_heading;
-        for (const std::string &path : kept)
-            text += "\n" + path;
-    }
+    text += result == 0 ? uninstall_result_text(outcome) : std::string(error_text);
     text += "\n\n" + driver_outcome();
     show_message(text);
     remove_button->hide();

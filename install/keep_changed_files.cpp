@@ -1,0 +1,78 @@
+// A reinstall never overwrites a file the add-on created that the user changed since: it keeps
+// it, or, when asked, gives the add-on's version back and keeps the user's as a copy beside it.
+#include <errno.h>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+
+#include "install/install.h"
+#include "install/install_record.h"
+#include "install/placement.h"
+#include "install/safe_write.h"
+#include "platform/file_system.h"
+
+bool replace_changed_files;
+std::vector<changed_file> changed_files;
+
+// A free name beside path for the user's version: path + ".yours", then ".yours-2" and on.
+static int free_copy_name(const char *arduino_dir, const std::string &path, std::string &copy)
+{
+    for (int n = 1; n < 100; n++) {
+        copy = path + ".yours" + (n == 1 ? "" : "-" + std::to_string(n));
+        struct stat status;
+        if (file_status((arduino_dir + copy).c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            return 0;
+    }
+    set_error("Unable to find a free name for a copy of \"%s\".", path.c_str());
+    return -1;
+}
+
+// Copies the user's version of path to a free name beside it, on the disk before the add-on's
+// version replaces it. Returns 0, or -1 with a message.
+static int keep_users_version(const char *arduino_dir, const std::string &bytes, changed_file &changed)
+{
+    if (free_copy_name(arduino_dir, changed.path, changed.copy) != 0)
+        return -1;
+    char copy[PATH_SIZE];
+    if (join_file_path(copy, arduino_dir, changed.copy.c_str(), "") != 0)
+        return -1;
+    int failed = replace_file_contents(copy, bytes.data(), bytes.size());
+    if (failed != 0)
+        return report_replace_failure(failed, errno, payload_file_messages, "", changed.copy.c_str());
+    make_path_durable(copy);
+    make_entry_durable(copy);
+    return 0;
+}
+
+int keep_changed_files(const char *arduino_dir, std::vector<placement> &plan)
+{
+    changed_files.clear();
+    install_record record;
+    if (read_record(arduino_dir, record) != 0)
+        return -1;
+    std::map<std::string, std::set<std::string>> forms;
+    for (const recorded_file &file : record.files)
+        forms[file.path].insert(file.form);
+    for (placement &place : plan) {
+        if (place.action != PLACE_WRITE || forms.count(place.path) == 0)
+            continue;
+        std::string bytes;
+        struct stat status;
+        std::string target = arduino_dir + place.path;
+        // Gone is not changed: the install puts it back.
+        if (file_status(target.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            continue;
+        if (read_plain_file(target.c_str(), bytes) == 0 && forms[place.path].count(record_form(bytes.data(), bytes.size())) != 0)
+            continue;
+        changed_file changed = {place.path, ""};
+        // What cannot be read as a plain file is not copied: it stays, as the user left it.
+        if (replace_changed_files && S_ISREG(status.st_mode) && read_plain_file(target.c_str(), bytes) == 0) {
+            if (keep_users_version(arduino_dir, bytes, changed) != 0)
+                return -1;
+        } else {
+            place.action = PLACE_SKIP;
+        }
+        changed_files.push_back(changed);
+    }
+    return 0;
+}
