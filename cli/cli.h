@@ -34,6 +34,10 @@ std::string uninstall_outcome_lines(const uninstall_outcome &outcome);
 // The last line of an uninstall that went through: folder_restored_text only when it is true.
 std::string uninstall_result_text(const uninstall_outcome &outcome);
 extern const char folder_restored_text[];
+// uninstall_addon and unregister_uninstall_entry with the file work confined to the folder, as
+// every run's is: the uninstall program, run by an administrator, follows no link in it either.
+int confined_uninstall(const char *folder, uninstall_outcome &outcome);
+int confined_unregister(const char *folder);
 
 // Chooses the libraries as --libraries would: list outlives the command.
 void choose_libraries(const char *list);

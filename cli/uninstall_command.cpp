@@ -1,4 +1,5 @@
 // "uninstall <folder>": the folder back as it was before the add-on's first install.
+#include <errno.h>
 #include <stdio.h>
 
 #include "cli/cli.h"
@@ -38,10 +39,30 @@ std::string uninstall_result_text(const uninstall_outcome &outcome)
     return text;
 }
 
+int confined_uninstall(const char *folder, uninstall_outcome &outcome)
+{
+    if (confine_run(folder) != 0) {
+        uninstall_failure = error_cause == ENOENT ? UNINSTALL_NO_RECORD : UNINSTALL_REFUSED_FILE;
+        return -1;
+    }
+    int undone = uninstall_addon(folder, outcome);
+    end_run_confinement();
+    return undone;
+}
+
+int confined_unregister(const char *folder)
+{
+    if (confine_run(folder) != 0)
+        return -1;
+    int unregistered = unregister_uninstall_entry(folder);
+    end_run_confinement();
+    return unregistered;
+}
+
 int uninstall_and_report(const char *folder)
 {
     uninstall_outcome outcome;
-    int undone = uninstall_addon(folder, outcome);
+    int undone = confined_uninstall(folder, outcome);
     fputs(uninstall_outcome_lines(outcome).c_str(), stdout);
     fflush(stdout);
     if (undone != 0) {
@@ -59,18 +80,12 @@ int uninstall_command(int argc, char **argv)
     char folder[PATH_SIZE];
     if (folder_argument(argv[0], folder) != 0)
         return 1;
-    if (confine_run(folder) != 0) {
-        print_failure();
-        return 1;
-    }
-    // The uninstall program and the folder it leaves are the folder's too: confined with it. Files
-    // left unrestored end the record too: the entry that would run it goes with it.
+    // Files left unrestored end the record too: the entry that would run it goes with it.
     int reported = uninstall_and_report(folder);
     int status = reported == 0 ? 0 : 1;
-    if ((reported == 0 || uninstall_failure == UNINSTALL_NOT_RESTORED) && unregister_uninstall_entry(folder) != 0) {
+    if ((reported == 0 || uninstall_failure == UNINSTALL_NOT_RESTORED) && confined_unregister(folder) != 0) {
         print_failure();
         status = 1;
     }
-    end_run_confinement();
     return status;
 }

@@ -26,7 +26,7 @@ static int finish(int status)
     release_starter(status);
     bool done = status == EXIT_DONE || status == EXIT_DRIVER_STAYS || status == EXIT_NOTHING_TO_UNDO ||
                 status == EXIT_NOT_RESTORED;
-    if (done && unregister_uninstall_entry(uninstall_dir) != 0) {
+    if (done && confined_unregister(uninstall_dir) != 0) {
         print_failure();
         return EXIT_WRITE_FAILED;
     }

@@ -70,7 +70,7 @@ void remove_callback(Fl_Widget *, void *)
 void uninstall_step(void *)
 {
     uninstall_outcome outcome;
-    int result = uninstall_addon(uninstall_dir, outcome);
+    int result = confined_uninstall(uninstall_dir, outcome);
     uninstall_status = uninstall_exit_status(result);
     uninstall_cancel_button->activate();
     std::string text = uninstall_outcome_lines(outcome);
