@@ -51,8 +51,8 @@ TEST(held_file, an_uninstall_with_the_jar_held_open_changes_nothing_and_goes_thr
     HANDLE held = CreateFileA((arduino + "lib/pde.jar").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
-    std::vector<std::string> kept;
-    int result = uninstall_addon(arduino.c_str(), kept);
+    uninstall_outcome outcome;
+    int result = uninstall_addon(arduino.c_str(), outcome);
     std::string message = error_text;
     CloseHandle(held);
     EXPECT_EQ(-1, result);
@@ -61,7 +61,7 @@ TEST(held_file, an_uninstall_with_the_jar_held_open_changes_nothing_and_goes_thr
               "that may use the file, then try again.",
               message);
     EXPECT_EQ(installed, read_tree(arduino));
-    ASSERT_EQ(0, uninstall_addon(arduino.c_str(), kept)) << error_text;
-    EXPECT_TRUE(kept.empty());
+    ASSERT_EQ(0, uninstall_addon(arduino.c_str(), outcome)) << error_text;
+    EXPECT_TRUE(outcome.changed.empty() && outcome.made.empty());
     EXPECT_EQ(pristine, read_tree(arduino));
 }

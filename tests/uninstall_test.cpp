@@ -573,7 +573,8 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
         std::string arguments;
         bool installed;
         int status;
-        std::string before;  // "lock", "read-only lib", "damaged record", "bound driver"
+        std::string before;  // "lock", "read-only lib", "damaged record", "bound driver", "lost record",
+                             // "lost record, installed again"
     };
     const Case cases[] = {
         {"no folder", "--quiet", true, 2, ""},
@@ -582,6 +583,8 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
         {"another run's lock", "--quiet '" + arduino + "'", true, 4, "lock"},
         {"a jar the system refuses", "--quiet '" + arduino + "'", true, 6, "read-only lib"},
         {"a damaged record", "--quiet '" + arduino + "'", true, 7, "damaged record"},
+        {"a lost record", "--quiet '" + arduino + "'", true, 10, "lost record"},
+        {"an install after a lost record", "--quiet '" + arduino + "'", true, 11, "lost record, installed again"},
         {"the driver without --quiet", "--remove-driver '" + arduino + "'", true, 2, ""},
         {"a whole install", "--quiet '" + arduino + "'", true, 0, ""},
         {"a whole install and no driver to remove", "--quiet --remove-driver '" + arduino + "'", true, 0, ""},
@@ -608,6 +611,11 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
                        "devices.txt=USB\\VID_2341&PID_0043\\1\tUSB\\VID_2341&PID_0043\t\tpresent\t0\toem0.inf\n"});
         if (c.before == "damaged record")
             make_tree(arduino, {"vantorix-record/record.txt=vantorix record 1\nfile 1 2 ../outside\n"});
+        if (c.before.rfind("lost record", 0) == 0)
+            fs::remove_all(arduino + "vantorix-record");
+        if (c.before == "lost record, installed again") {
+            ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+        }
         auto earlier = snapshot(arduino);
         int lock = c.before == "lock" ? lock_file((arduino + "vantorix-record/lock").c_str()) : -1;
         read_only_lib lib(c.before == "read-only lib" ? arduino : "");
@@ -627,6 +635,9 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
             EXPECT_EQ(std::string("The Arduino folder is as it was before the add-on.\n") +
                           (driver ? "nothing to remove: the INF store holds no copy of the payload's INFs\n" : ""),
                       read_file(out));
+        } else if (c.status == 11) {
+            EXPECT_NE(std::string::npos, read_file(out).find("not restored: lib/pde.jar\n")) << read_file(out);
+            EXPECT_FALSE(fs::exists(arduino + "vantorix-record"));
         } else {
             EXPECT_EQ(earlier, snapshot(arduino));
         }
