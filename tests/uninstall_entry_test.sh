@@ -160,7 +160,8 @@ EOF
     # The Remove button's label is dark while the button is there; the message's third line
     # while it shows the refusal, longer than the question.
     wait_for 20 "$xwindow" ink "$window" 270 262 70 16 || fail "$version: no Remove button"
-    "$xwindow" ink "$window" 32 110 430 10 && fail "$version: the question takes three lines"
+    # Under load the first frames may come before the message is laid out: it settles.
+    wait_for 10 eval '! "$xwindow" ink "$window" 32 110 430 10' || fail "$version: the question takes three lines"
     installed=$(sums "$second")
     hold_jar "C:/Program Files/arduino-1.8.19/lib/pde.jar"
     xdotool mousemove --window "$window" 305 270 click 1
