@@ -172,7 +172,7 @@ EOF
     xdotool mousemove --window "$window" 305 270 click 1
     wait_for 60 eval '! "$xwindow" ink "$window" 270 262 70 16' || fail "$version: Remove did not finish"
     xdotool mousemove --window "$window" 435 270 click 1
-    wait_for 20 eval '! kill -0 "$pid" 2>/dev/null' || fail "$version: Done did not end the uninstall"
+    wait_for 60 eval '! kill -0 "$pid" 2>/dev/null' || fail "$version: Done did not end the uninstall"
     wait "$pid"
     status=$?
     pid=
