@@ -51,11 +51,11 @@ static int check_original_place(const char *arduino_dir, const std::string &path
 
 int check_before_uninstall(const char *arduino_dir, const install_record &record)
 {
-    // An original the record lost stays as it is: the uninstall only names it.
+    // The copy of an original recorded as unknown is read only when it is put back.
     for (const recorded_original &original : record.originals) {
-        if (original.restored || original.unknown)
+        if (original.restored)
             continue;
-        if (trust_copy(arduino_dir, original) != 0) {
+        if (!original.unknown && trust_copy(arduino_dir, original) != 0) {
             uninstall_failure = UNINSTALL_DAMAGED_RECORD;
             return -1;
         }

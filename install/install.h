@@ -97,9 +97,8 @@ struct uninstall_outcome {
 };
 int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome);
 // Why the last uninstall_addon failed; UNINSTALL_HELD_FILE and UNINSTALL_REFUSED_FILE come from
-// its check before the first write, and the folder is then unchanged, as it is after
-// UNINSTALL_RECORD_LOST (no record, but the add-on's files). UNINSTALL_NOT_RESTORED: the add-on
-// and its record are gone, the unrestored files left as they are.
+// its check before the first write, and the folder is then unchanged. UNINSTALL_NOT_RESTORED:
+// the add-on and its record are gone, the unrestored files left as they are.
 enum {
     UNINSTALL_DONE,
     UNINSTALL_NO_RECORD,
@@ -108,7 +107,6 @@ enum {
     UNINSTALL_HELD_FILE,
     UNINSTALL_REFUSED_FILE,
     UNINSTALL_WRITE_FAILED,
-    UNINSTALL_RECORD_LOST,
     UNINSTALL_NOT_RESTORED,
 };
 extern int uninstall_failure;

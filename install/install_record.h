@@ -70,6 +70,15 @@ void unlock_record_folder();
 struct placement;
 int record_changes(const char *arduino_dir, const std::vector<placement> &plan);
 
+// What an uninstall does with an original recorded as unknown, at path: its copy put back
+// (UNKNOWN_RESTORE_COPY, when the copy is not the add-on's), the add-on's part taken out of it
+// (UNKNOWN_UNDONE: the jar's classes where the release had none of that name, the board list's
+// lines), or not all of it (UNKNOWN_LEFT: it is named as not restored). plan is every library's, empty
+// when the release is not recognised. Returns 0, or -1 with a message.
+enum { UNKNOWN_RESTORE_COPY, UNKNOWN_UNDONE, UNKNOWN_LEFT };
+int undo_unknown_original(const char *arduino_dir, const std::string &path, const std::vector<placement> &plan,
+                          int &undone);
+
 // What uninstall_addon checks before its first write, from the record: every original it puts
 // back can be written now, and no file it removes is held open by another program. Returns 0, or
 // -1 with a message and uninstall_failure set.

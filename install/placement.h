@@ -54,6 +54,9 @@ int check_before_writing(const char *arduino_dir, const std::vector<placement> &
 // entries. Returns 0, or -1 with a message and the reason in errno, EBUSY when another program holds it.
 int check_changeable(const char *arduino_dir, const std::string &path);
 
+// Whether bytes are payload entry index's.
+bool holds_entry(const std::string &bytes, int index);
+
 // Whether arduino_dir holds the add-on already: a file the plan writes, or a class it patches into
 // the jar, with the payload's bytes.
 bool holds_addon(const char *arduino_dir, const std::vector<placement> &plan);

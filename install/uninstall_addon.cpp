@@ -151,16 +151,32 @@ static std::vector<std::string> files_of(const install_record &record)
 }
 
 // The record's first two steps, each repeated harmlessly after a kill: the originals back, then
-// the created files and directories gone.
-static int restore(const char *arduino_dir, const install_record &record, uninstall_outcome &outcome)
+// the created files and directories gone. An original recorded as unknown that could be undone
+// becomes one restored, for mark_restored.
+static int restore(const char *arduino_dir, install_record &record, uninstall_outcome &outcome)
 {
-    bool found = false;
-    for (const recorded_original &original : record.originals)
-        if (original.unknown)
-            found = true, outcome.unrestored.push_back(original.path);
-        else if (!original.restored && (original.link ? restore_link(arduino_dir, original.path)
-                                                      : restore_original(arduino_dir, original.mode, original.path)) != 0)
+    bool found = std::any_of(record.originals.begin(), record.originals.end(),
+                             [](const recorded_original &original) { return original.unknown; });
+    // The release is told before the first change, while the folder still holds all of it.
+    std::vector<placement> plan;
+    if (found && detect_version(arduino_dir) == 1)
+        plan = plan_install(EVERY_LIBRARY);
+    for (recorded_original &original : record.originals) {
+        if (!original.unknown) {
+            if (!original.restored && (original.link ? restore_link(arduino_dir, original.path)
+                                                     : restore_original(arduino_dir, original.mode, original.path)) != 0)
+                return -1;
+            continue;
+        }
+        int undone;
+        if (undo_unknown_original(arduino_dir, original.path, plan, undone) != 0 ||
+            (undone == UNKNOWN_RESTORE_COPY && restore_original(arduino_dir, original.mode, original.path) != 0))
             return -1;
+        if (undone == UNKNOWN_LEFT)
+            outcome.unrestored.push_back(original.path);
+        else
+            original.unknown = false;
+    }
     std::map<std::string, std::set<std::string>> forms;
     for (const recorded_file &file : record.files)
         forms[file.path].insert(file.form);
@@ -243,6 +259,23 @@ static int undo_record(const char *arduino_dir, const char *record_file, uninsta
     return 0;
 }
 
+// Adds to record, which has nothing of the add-on's, what an install into this folder, which holds
+// the add-on, would find; under a tag of the record's, so that a kill leaves nothing a rerun does
+// not know of. Returns 0, or -1 with a message.
+static int record_found_addon(const char *arduino_dir, install_record record)
+{
+    char tag[TEMPORARY_TAG_SIZE];
+    if (new_temporary_tag(tag) != 0) {
+        set_system_error(errno, "Unable to write file \"%s%s\".", record_folder, record_file_name);
+        return -1;
+    }
+    record.tags.push_back(tag);
+    memcpy(run_temporary_tag, tag, sizeof tag);
+    if (write_record(arduino_dir, record) != 0)
+        return -1;
+    return record_changes(arduino_dir, plan_install(EVERY_LIBRARY));
+}
+
 int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
 {
     outcome = uninstall_outcome();
@@ -252,18 +285,13 @@ int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
     if (record_path(record_file, arduino_dir, record_file_name) != 0 ||
         join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, record_lock_name) != 0)
         return -1;
+    // Without a record, a folder that holds the add-on is recorded first, as an install would
+    // record it: the add-on's files by their bytes, what it replaced as unknown.
     struct stat status;
-    if (file_status(record_file, &status) != 0 && !plain_directory(folder)) {
-        if (detect_version(arduino_dir) == 1 && holds_addon(arduino_dir, plan_install(EVERY_LIBRARY))) {
-            set_error("This Arduino folder holds the add-on, but its record is gone: nothing was changed, as the "
-                      "uninstall cannot tell the add-on's files from the Arduino software's. Install the add-on once "
-                      "more, then uninstall: that removes its files and names each one to get back from the Arduino "
-                      "software's own download.");
-            uninstall_failure = UNINSTALL_RECORD_LOST;
-        } else {
-            set_error(no_record_message);
-            uninstall_failure = UNINSTALL_NO_RECORD;
-        }
+    bool found = file_status(record_file, &status) != 0 && !plain_directory(folder);
+    if (found && !(detect_version(arduino_dir) == 1 && holds_addon(arduino_dir, plan_install(EVERY_LIBRARY)))) {
+        set_error(no_record_message);
+        uninstall_failure = UNINSTALL_NO_RECORD;
         return -1;
     }
     int locked = lock_record_folder(arduino_dir);
@@ -274,6 +302,15 @@ int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
             uninstall_failure = UNINSTALL_NO_RECORD;
         } else
             uninstall_failure = locked > 0 ? UNINSTALL_REFUSED_FILE : UNINSTALL_BUSY;
+        return -1;
+    }
+    // Also a record that a kill kept from naming anything yet.
+    install_record record;
+    if (read_record(arduino_dir, record) == 0 && record.files.empty() && record.originals.empty() &&
+        detect_version(arduino_dir) == 1 && holds_addon(arduino_dir, plan_install(EVERY_LIBRARY)) &&
+        record_found_addon(arduino_dir, record) != 0) {
+        run_temporary_tag[0] = '\0';
+        unlock_record_folder();
         return -1;
     }
     // Only the lock left: an uninstall killed at its very end, or a run killed before its record.
@@ -296,8 +333,8 @@ int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
     if (outcome.unrestored.empty())
         return 0;
     uninstall_failure = UNINSTALL_NOT_RESTORED;
-    set_error("The add-on is removed, but the files named above are not as the Arduino software had them: its "
-              "record was lost before an install replaced them. Get each from the Arduino software's own download "
-              "of your release, at the same place in its folder.");
+    set_error("The add-on is removed, but the files named above are not as the Arduino software had them: the "
+              "copies an install kept of them were lost with the add-on's record. Get each from the Arduino "
+              "software's own download of your release, at the same place in its folder.");
     return -1;
 }

@@ -49,16 +49,6 @@ static bool read_member(open_jar &jar, const std::string &path, const char *memb
     return read;
 }
 
-// Whether bytes are the payload entry's, by size and cksum. Equal bytes need no sums.
-static bool holds_entry(const std::string &bytes, int index)
-{
-    if (bytes.size() != payload_size[index])
-        return false;
-    if (memcmp(bytes.data(), payload_data[index], bytes.size()) == 0)
-        return true;
-    return record_form(bytes.data(), bytes.size()) == record_form(payload_data[index], payload_size[index]);
-}
-
 // Whether the board list ends with the add-on's list at payload index, and no other line of the
 // add-on's stands before it.
 static bool board_list_holds(const std::string &list, int index)

@@ -152,23 +152,28 @@ Arduino 0022: 23 entries written, 0 deleted, 22 skipped" "" install "$work/edite
 expect 0 "kept, made after the install: $example.yours
 The add-on is removed; the 1 file named above is kept because you changed or made it." "" uninstall "$work/edited"
 
-# Without its record the uninstall never says the folder is as before: it changes nothing, and
-# after one more install it removes the add-on's files and names each one it cannot put back.
-make_release 0022 "$work/lost"
-run install "$work/lost" --libraries=OneWire
-rm -rf "$work/lost/vantorix-record"
-run uninstall "$work/lost"
-[ "$status" = 1 ] && [ -z "$out" ] && echo "$err" | grep -q "^This Arduino folder holds the add-on, but its record is gone" ||
-    fail "uninstall without a record: $status '$out' '$err'"
-run install "$work/lost" --libraries=OneWire
-[ "$status" = 0 ] || fail "install without a record: $status '$err'"
-run uninstall "$work/lost"
-[ "$status" = 1 ] && echo "$err" | grep -q "Get each from the Arduino software's own download" ||
-    fail "uninstall after a lost record: $status '$err'"
-[ "$out" = "not restored: lib/pde.jar
+# Without its record the uninstall never says the folder is as before: at once, and after one
+# more install, it removes the add-on's files and its boards, and names each file it cannot put
+# back: the jar, whose classes of the add-on's share the release's package, the keyword list, and
+# the board list, which held other boards before.
+for again in no yes; do
+    rm -rf "$work/lost"
+    make_release 0022 "$work/lost"
+    run install "$work/lost" --libraries=OneWire
+    rm -rf "$work/lost/vantorix-record"
+    if [ "$again" = yes ]; then
+        run install "$work/lost" --libraries=OneWire
+        [ "$status" = 0 ] || fail "install without a record: $status '$err'"
+    fi
+    run uninstall "$work/lost"
+    [ "$status" = 1 ] && echo "$err" | grep -q "Get each from the Arduino software's own download" ||
+        fail "uninstall after a lost record ($again): $status '$err'"
+    [ "$out" = "not restored: lib/pde.jar
 not restored: lib/keywords.txt
-not restored: hardware/zorbel/boards.txt" ] || fail "uninstall after a lost record printed '$out'"
-[ ! -e "$work/lost/$example" ] && [ ! -e "$work/lost/vantorix-record" ] || fail "the add-on's files stayed"
+not restored: hardware/zorbel/boards.txt" ] || fail "uninstall after a lost record ($again) printed '$out'"
+    [ ! -e "$work/lost/$example" ] && [ ! -e "$work/lost/vantorix-record" ] || fail "the add-on's files stayed ($again)"
+    ! tr -d '\r' <"$work/lost/hardware/zorbel/boards.txt" | grep -q '^#\?zorbel' || fail "the add-on's boards stayed ($again)"
+done
 
 for arguments in "verify" "install a b" "install a --libraries=all --libraries=none" "install --bogus a"; do
     # shellcheck disable=SC2086

@@ -338,59 +338,68 @@ TEST_F(undo, nothing_the_user_wrote_is_lost_by_a_later_run)
         }
 }
 
-// The record removed after one install, two, or a failed one: no uninstall then says the folder
-// is as before, and after one more install the uninstall removes the add-on's files and names
-// every file it could not put back.
+// The record removed after one install, two, or a failed one; then an uninstall, or one more
+// install and an uninstall: it removes the add-on's files, takes its classes out of the jar and
+// its boards out of the board list, never says the folder is as before, and names every file it
+// could not put back.
 TEST_F(undo, a_lost_record_never_ends_in_a_false_success)
 {
     struct Case {
         const char *name;
         int installs;  // before the record is removed
         bool failed;   // the last of them stops at a file where a directory belongs
+        bool again;    // one more install before the uninstall
     };
     const Case cases[] = {
-        {"after one install", 1, false},
-        {"after two", 2, false},
-        {"after a failed one", 1, true},
+        {"after one install", 1, false, false},
+        {"after two", 2, false, false},
+        {"after a failed one", 1, true, false},
+        {"after one install, then one more", 1, false, true},
+        {"after two, then one more", 2, false, true},
+        {"after a failed one, then one more", 1, true, true},
     };
-    std::string pristine = folders().at("0022");
-    const auto before = snapshot(pristine);
-    const std::string blocker = "hardware/zorbel";
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string arduino = scratch.path() + "run/";
-        fs::copy(pristine, arduino, fs::copy_options::recursive);
-        for (int i = 0; i < c.installs; i++) {
-            bool fails = c.failed && i + 1 == c.installs;
-            if (fails)
-                make_tree(arduino, {blocker + "=not a directory"});
-            EXPECT_EQ(fails ? 1 : 0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+    std::map<std::string, std::string> made = folders();
+    for (const auto &folder : made)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << folder.first << ", " << c.name);
+            const auto before = snapshot(folder.second);
+            const std::string blocker = "hardware/zorbel";
+            std::string arduino = scratch.path() + "run/";
+            fs::copy(folder.second, arduino, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            for (int i = 0; i < c.installs; i++) {
+                bool fails = c.failed && i + 1 == c.installs;
+                if (fails)
+                    make_tree(arduino, {blocker + "=not a directory"});
+                EXPECT_EQ(fails ? 1 : 0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+            }
+            fs::remove_all(arduino + record_folder);
+            if (c.failed)
+                fs::remove(arduino + blocker);
+            if (c.again) {
+                ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+            }
+            program_run run = run_cli({"uninstall", arduino}, scratch.path());
+            EXPECT_EQ(1, run.status);
+            EXPECT_EQ(std::string::npos, run.out.find("as it was before")) << run.out;
+            EXPECT_NE(std::string::npos, run.err.find("Get each from the Arduino software's own download")) << run.err;
+            // Every file that differs from the folder before the add-on is named, and every
+            // directory that does holds one that is: nothing else of the add-on's stays. The jar,
+            // written anew without the add-on's classes, holds the release's members again.
+            EXPECT_EQ(archive_members(folder.second + "lib/pde.jar"), archive_members(arduino + "lib/pde.jar"));
+            for (const std::string &difference : differences(before, snapshot(arduino))) {
+                SCOPED_TRACE(difference);
+                std::string path = difference.substr(difference.find(": ") + 2);
+                if (difference == "changed: lib/pde.jar")
+                    continue;
+                EXPECT_NE(std::string::npos, run.out.find("not restored: " + path + (path.back() == '/' ? "" : "\n")))
+                    << run.out;
+            }
+            // The jar is named only where a class of the add-on's shares a package of the release's.
+            EXPECT_EQ(std::string::npos, run.out.find("not restored: lib/pde.jar")) << run.out;
+            EXPECT_EQ(1, detect_version(arduino.c_str()));
+            EXPECT_FALSE(fs::exists(arduino + record_folder));
+            fs::remove_all(arduino);
         }
-        fs::remove_all(arduino + record_folder);
-        if (c.failed)
-            fs::remove(arduino + blocker);
-        auto lost = snapshot(arduino);
-        program_run run = run_cli({"uninstall", arduino}, scratch.path());
-        EXPECT_EQ(1, run.status);
-        EXPECT_EQ(0u, run.err.find("This Arduino folder holds the add-on, but its record is gone")) << run.err;
-        EXPECT_EQ(lost, snapshot(arduino));
-
-        ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
-        run = run_cli({"uninstall", arduino}, scratch.path());
-        EXPECT_EQ(1, run.status);
-        EXPECT_EQ(std::string::npos, run.out.find("as it was before")) << run.out;
-        EXPECT_NE(std::string::npos, run.err.find("Get each from the Arduino software's own download")) << run.err;
-        // Every file that differs from the folder before the add-on is named, and every
-        // directory that does holds one that is: nothing else of the add-on's stays.
-        for (const std::string &difference : differences(before, snapshot(arduino))) {
-            SCOPED_TRACE(difference);
-            std::string path = difference.substr(difference.find(": ") + 2);
-            EXPECT_NE(std::string::npos, run.out.find("not restored: " + path + (path.back() == '/' ? "" : "\n")))
-                << run.out;
-        }
-        EXPECT_FALSE(fs::exists(arduino + record_folder));
-        fs::remove_all(arduino);
-    }
 }
 
 // An uninstall that cannot remove a file names it with the system's reason, keeps its record and
@@ -583,7 +592,7 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
         {"another run's lock", "--quiet '" + arduino + "'", true, 4, "lock"},
         {"a jar the system refuses", "--quiet '" + arduino + "'", true, 6, "read-only lib"},
         {"a damaged record", "--quiet '" + arduino + "'", true, 7, "damaged record"},
-        {"a lost record", "--quiet '" + arduino + "'", true, 10, "lost record"},
+        {"a lost record", "--quiet '" + arduino + "'", true, 11, "lost record"},
         {"an install after a lost record", "--quiet '" + arduino + "'", true, 11, "lost record, installed again"},
         {"the driver without --quiet", "--remove-driver '" + arduino + "'", true, 2, ""},
         {"a whole install", "--quiet '" + arduino + "'", true, 0, ""},
@@ -636,7 +645,7 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
                           (driver ? "nothing to remove: the INF store holds no copy of the payload's INFs\n" : ""),
                       read_file(out));
         } else if (c.status == 11) {
-            EXPECT_NE(std::string::npos, read_file(out).find("not restored: lib/pde.jar\n")) << read_file(out);
+            EXPECT_EQ("not restored: lib/keywords.txt\n", read_file(out));
             EXPECT_FALSE(fs::exists(arduino + "vantorix-record"));
         } else {
             EXPECT_EQ(earlier, snapshot(arduino));

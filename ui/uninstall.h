@@ -34,8 +34,9 @@ enum {
     EXIT_DAMAGED_RECORD,
     EXIT_WRITE_FAILED,
     EXIT_DRIVER_STAYS,  // the folder is back; the driver asked to go could not
-    EXIT_RECORD_LOST,   // the add-on is there without its record: nothing was changed
-    EXIT_NOT_RESTORED,  // the add-on is removed; files replaced while the record was lost are not back
+    // 10 is kept apart: it meant a folder that holds the add-on without its record, which is now
+    // undone like any other.
+    EXIT_NOT_RESTORED = 11,  // the add-on is removed; files replaced while the record was lost are not back
 };
 extern int uninstall_status;
 

@@ -27,7 +27,7 @@ static const char driver_stays_text[] = "The USB Serial driver stays installed."
 // The exit status of each of the engine's reasons, in the order of its enum.
 static const int exit_statuses[] = {EXIT_DONE,         EXIT_NOTHING_TO_UNDO, EXIT_BUSY,
                                     EXIT_DAMAGED_RECORD, EXIT_HELD_FILE,      EXIT_REFUSED_FILE,
-                                    EXIT_WRITE_FAILED, EXIT_RECORD_LOST,    EXIT_NOT_RESTORED};
+                                    EXIT_WRITE_FAILED, EXIT_NOT_RESTORED};
 
 int uninstall_exit_status(int result)
 {
