@@ -116,9 +116,10 @@ int begin_install(const char *arduino_dir)
         forget_run_plan();
         return -1;
     }
-    // What earlier runs created and the user changed since is found before this run is recorded.
-    if (take_new_tag(arduino_dir) != 0 || keep_changed_files(arduino_dir, plan) != 0 ||
-        record_changes(arduino_dir, plan) != 0 || register_uninstall_entry(arduino_dir) != 0) {
+    // What earlier runs created and the user changed since is found once this run is recorded:
+    // without a record, the record then names the add-on's files found, changed ones included.
+    if (take_new_tag(arduino_dir) != 0 || record_changes(arduino_dir, plan) != 0 ||
+        keep_changed_files(arduino_dir, plan) != 0 || register_uninstall_entry(arduino_dir) != 0) {
         end_install(arduino_dir);
         return -1;
     }

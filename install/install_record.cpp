@@ -221,9 +221,10 @@ int read_record(const char *arduino_dir, install_record &record)
     int bad_line = 1;
     if (text.compare(0, sizeof record_heading - 1, record_heading) != 0 ||
         parse_record(text.substr(sizeof record_heading - 1), record, bad_line) != 0) {
-        set_error("The add-on's record \"%s%s\" is damaged at line %d. Put it back from a backup; or remove the "
-                  "folder \"%s\" and run the uninstall, which then removes the add-on without its record.",
-                  record_folder, record_file_name, bad_line, record_folder);
+        set_error("The add-on's record \"%s%s\" is damaged at line %d. Put it back from a backup; or remove that "
+                  "file alone (the folder keeps the copies of the files the add-on replaced) and run the uninstall, "
+                  "which then removes the add-on without its record.",
+                  record_folder, record_file_name, bad_line);
         return -1;
     }
     return 0;

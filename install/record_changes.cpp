@@ -45,16 +45,20 @@ static void note_merged_form(record_changes_state &state, const std::string &pat
         state.added.files.push_back({form, path});
 }
 
-// Copies the file at path (relative) into the originals folder. Returns 0, or -1 with a message.
-static int keep_original(const char *arduino_dir, const std::string &path)
+// Copies the file at path (relative) into the originals folder. Without a record, a copy found
+// there is older than the file, maybe the original the lost record named: it is kept. Returns 0,
+// or -1 with a message.
+static int keep_original(const char *arduino_dir, const std::string &path, bool originals_unknown)
 {
     char from[PATH_SIZE], copy[PATH_SIZE];
     std::string below = std::string(record_folder) + originals_folder;
     if (join_path(from, arduino_dir, path.c_str(), "") != 0 ||
         join_file_path(copy, arduino_dir, below.c_str(), path.c_str()) != 0)
         return -1;
-    // A link is kept as the link it is: what it leads to is never read.
     struct stat status;
+    if (originals_unknown && file_status(copy, &status) == 0)
+        return 0;
+    // A link is kept as the link it is: what it leads to is never read.
     bool link = file_status(from, &status) == 0 && link_status(status);
     std::string bytes;
     if (link ? read_link(from, bytes) != 0 : read_plain_file(from, bytes) != 0)
@@ -118,10 +122,11 @@ static void note_file(record_changes_state &state, const std::string &path, cons
     state.recorded.insert(path);
     struct stat status;
     std::string bytes;
-    // Without a record, a file with the add-on's bytes is the add-on's, but for the release's own
-    // keyword list, which the add-on's replaces.
+    // Without a record, a file at the place of one of the add-on's is the add-on's, as written or
+    // as the user changed it since, but for the release's own keyword list, which the add-on's
+    // replaces.
     if (state.originals_unknown && !form.empty() && path != state.keyword_list &&
-        read_plain_file((state.arduino_dir + path).c_str(), bytes) == 0 && form_of(bytes) == form) {
+        read_plain_file((state.arduino_dir + path).c_str(), bytes) == 0) {
         note_found_directories(state, path);
         state.forms[path].insert(form);
         state.added.files.push_back({form, path});
@@ -139,6 +144,34 @@ static void note_file(record_changes_state &state, const std::string &path, cons
     note_new_directories(state, path);
     state.forms[path].insert(form);
     state.added.files.push_back({form, path});
+}
+
+// A file an earlier run created, which this run writes anew with other bytes (a later version of
+// the add-on): what it writes is one more of its forms, unless the user changed the file since and
+// the run keeps it.
+static void note_new_form(record_changes_state &state, const std::string &path, const std::string &form)
+{
+    if (state.forms.count(path) == 0 || state.forms[path].count(form) != 0)
+        return;
+    std::string now;
+    struct stat status;
+    bool kept = file_status((state.arduino_dir + path).c_str(), &status) == 0 && !replace_changed_files &&
+                (read_plain_file((state.arduino_dir + path).c_str(), now) != 0 || state.forms[path].count(form_of(now)) == 0);
+    if (kept)
+        return;
+    state.forms[path].insert(form);
+    state.added.files.push_back({form, path});
+}
+
+// Without a record, the files of every library the add-on has, not only those of this run's.
+static void note_found_libraries(record_changes_state &state)
+{
+    for (const placement &place : plan_install(EVERY_LIBRARY)) {
+        struct stat status;
+        if (place.action == PLACE_WRITE && state.recorded.count(place.path) == 0 &&
+            file_status((state.arduino_dir + place.path).c_str(), &status) == 0)
+            note_file(state, place.path, record_form(payload_data[place.entry], payload_size[place.entry]));
+    }
 }
 
 // record with the lines of added after its own.
@@ -182,11 +215,17 @@ int record_changes(const char *arduino_dir, const std::vector<placement> &plan)
         if (place.action == PLACE_MERGE_BOARD_LIST && state.originals_unknown &&
             file_status((arduino_dir + place.path).c_str(), &status) == 0)
             note_file(state, place.path, "");
-        else if (place.action == PLACE_WRITE || place.action == PLACE_MERGE_BOARD_LIST)
-            note_file(state, place.path, record_form(payload_data[place.entry], payload_size[place.entry]));
+        else if (place.action == PLACE_WRITE || place.action == PLACE_MERGE_BOARD_LIST) {
+            std::string form = record_form(payload_data[place.entry], payload_size[place.entry]);
+            if (place.action == PLACE_WRITE)
+                note_new_form(state, place.path, form);
+            note_file(state, place.path, form);
+        }
         else if (place.action == PLACE_PATCH_JAR || place.action == PLACE_DELETE)
             note_file(state, place.path, "");
     }
+    if (state.originals_unknown)
+        note_found_libraries(state);
     if (state.added.directories.empty() && state.added.files.empty() && state.added.originals.empty())
         return 0;
     // The copies are named first: a run killed while it makes them leaves none that an uninstall
@@ -198,7 +237,7 @@ int record_changes(const char *arduino_dir, const std::vector<placement> &plan)
             return -1;
     }
     for (const std::string &path : state.copies)
-        if (keep_original(arduino_dir, path) != 0)
+        if (keep_original(arduino_dir, path, state.originals_unknown) != 0)
             return -1;
     return write_record(arduino_dir, with_added(record, state.added));
 }

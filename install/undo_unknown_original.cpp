@@ -12,6 +12,7 @@
 #include "install/placement.h"
 #include "install/safe_write.h"
 #include "payload/payload.h"
+#include "platform/archive_open.h"
 #include "platform/file_system.h"
 
 // The directory part of a jar member's name, "processing/app/" of "processing/app/Base.class".
@@ -123,12 +124,57 @@ static int take_boards_out(const char *arduino_dir, const std::string &path, int
     return failed == 0 ? 0 : report_replace_failure(failed, errno, payload_file_messages, "", path.c_str());
 }
 
+// Whether the copy kept of the jar at path holds none of the add-on's classes: then it is the
+// release's own, as an earlier record kept it before the record was lost.
+static bool copy_is_release_jar(const char *arduino_dir, const std::string &path, const std::vector<placement> &plan)
+{
+    std::string copy = original_copy(path);
+    int error;
+    zip_t *archive = trust_record_entry(arduino_dir, copy.c_str()) == 0
+                         ? open_archive_for_reading((arduino_dir + copy).c_str(), ZIP_CHECKCONS, &error)
+                         : NULL;
+    if (archive == NULL)
+        return false;
+    bool ours = false;
+    for (size_t i = 0; i < plan.size() && !ours; i++) {
+        zip_stat_t status;
+        if (plan[i].action != PLACE_PATCH_JAR || plan[i].path != path ||
+            zip_stat(archive, plan[i].member.c_str(), 0, &status) != 0)
+            continue;
+        zip_file_t *file = zip_fopen(archive, plan[i].member.c_str(), 0);
+        std::string bytes(file != NULL ? (size_t)status.size : 0, '\0');
+        // A member that cannot be read may be the add-on's.
+        ours = file == NULL || zip_fread(file, &bytes[0], status.size) != (zip_int64_t)status.size ||
+               holds_entry(bytes, plan[i].entry);
+        if (file != NULL)
+            zip_fclose(file);
+    }
+    zip_discard(archive);
+    return !ours;
+}
+
+// Whether the copy kept of the board list at path has no line of the add-on's.
+static bool copy_is_release_board_list(const char *arduino_dir, const std::string &path)
+{
+    std::string copy = original_copy(path), list;
+    return trust_record_entry(arduino_dir, copy.c_str()) == 0 &&
+           read_plain_file((arduino_dir + copy).c_str(), list) == 0 && other_board_lines(list) == list;
+}
+
 int undo_unknown_original(const char *arduino_dir, const std::string &path, const std::vector<placement> &plan, int &undone)
 {
     undone = UNKNOWN_LEFT;
     for (const placement &place : plan) {
         if (place.path != path)
             continue;
+        if (place.action == PLACE_PATCH_JAR && copy_is_release_jar(arduino_dir, path, plan)) {
+            undone = UNKNOWN_RESTORE_COPY;
+            return 0;
+        }
+        if (place.action == PLACE_MERGE_BOARD_LIST && copy_is_release_board_list(arduino_dir, path)) {
+            undone = UNKNOWN_RESTORE_COPY;
+            return 0;
+        }
         if (place.action == PLACE_PATCH_JAR) {
             bool left = false;
             if (take_classes_out(arduino_dir, path, plan, left) != 0)

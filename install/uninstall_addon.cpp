@@ -333,8 +333,8 @@ int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
     if (outcome.unrestored.empty())
         return 0;
     uninstall_failure = UNINSTALL_NOT_RESTORED;
-    set_error("The add-on is removed, but the files named above are not as the Arduino software had them: the "
-              "copies an install kept of them were lost with the add-on's record. Get each from the Arduino "
-              "software's own download of your release, at the same place in its folder.");
+    set_error("The add-on is removed, but the files named \"not restored\" above are not as the Arduino "
+              "software had them: the copies an install kept of them were lost with the add-on's record. Get "
+              "each from the Arduino software's own download of your release, at the same place in its folder.");
     return -1;
 }

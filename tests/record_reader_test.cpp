@@ -142,8 +142,9 @@ TEST(record_reader, reads_the_record_file_only_under_its_heading)
         error_text[0] = '\0';
         EXPECT_EQ(-1, read_record(folder.path().c_str(), read));
         EXPECT_EQ("The add-on's record \"vantorix-record/record.txt\" is damaged at line " + std::to_string(c.line) +
-                      ". Put it back from a backup; or remove the folder \"vantorix-record/\" and run the uninstall, "
-                      "which then removes the add-on without its record.",
+                      ". Put it back from a backup; or remove that file alone (the folder keeps the copies of the "
+                      "files the add-on replaced) and run the uninstall, which then removes the add-on without its "
+                      "record.",
                   std::string(error_text));
         EXPECT_EQ("", described(read));
     }

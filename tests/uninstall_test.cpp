@@ -339,30 +339,48 @@ TEST_F(undo, nothing_the_user_wrote_is_lost_by_a_later_run)
 }
 
 // The record removed after one install, two, or a failed one; then an uninstall, or one more
-// install and an uninstall: it removes the add-on's files, takes its classes out of the jar and
-// its boards out of the board list, never says the folder is as before, and names every file it
-// could not put back.
+// install (of every library or of none) and an uninstall: it removes the add-on's files of every
+// library, takes its classes out of the jar and its boards out of the board list, keeps an example
+// the user edited and names it, and names every file it could not put back; never saying the
+// folder is as before unless it is. With the copies of the originals left, it is.
 TEST_F(undo, a_lost_record_never_ends_in_a_false_success)
 {
     struct Case {
         const char *name;
-        int installs;  // before the record is removed
-        bool failed;   // the last of them stops at a file where a directory belongs
-        bool again;    // one more install before the uninstall
+        int installs;       // before the record is removed
+        bool failed;        // the last of them stops at a file where a directory belongs
+        bool copies_left;   // only record.txt is removed: the originals' copies stay
+        const char *again;  // the libraries of one more install before the uninstall, or null
+        bool edited;        // the user edits an example once the record is gone
     };
     const Case cases[] = {
-        {"after one install", 1, false, false},
-        {"after two", 2, false, false},
-        {"after a failed one", 1, true, false},
-        {"after one install, then one more", 1, false, true},
-        {"after two, then one more", 2, false, true},
-        {"after a failed one, then one more", 1, true, true},
+        {"after one install", 1, false, false, NULL, false},
+        {"after two", 2, false, false, NULL, false},
+        {"after a failed one", 1, true, false, NULL, false},
+        {"after one install, then one more", 1, false, false, "--libraries=all", false},
+        {"after two, then one more", 2, false, false, "--libraries=all", false},
+        {"after a failed one, then one more", 1, true, false, "--libraries=all", false},
+        {"after one install, then one more of no library", 1, false, false, "--libraries=none", false},
+        {"after one install, an example edited", 1, false, false, NULL, true},
+        {"after one install, an example edited, then one more", 1, false, false, "--libraries=all", true},
+        {"with the copies left", 1, false, true, NULL, false},
+        {"with the copies left, then one more", 2, false, true, "--libraries=none", true},
     };
+    const std::string words = "my own words, after the record was lost\n";
     std::map<std::string, std::string> made = folders();
     for (const auto &folder : made)
         for (const Case &c : cases) {
             SCOPED_TRACE(testing::Message() << folder.first << ", " << c.name);
-            const auto before = snapshot(folder.second);
+            ASSERT_EQ(1, detect_version(folder.second.c_str()));
+            std::string example;
+            for (const placement &place : plan_install(EVERY_LIBRARY)) {
+                char library[256];
+                if (place.action == PLACE_WRITE && optional_library_of(payload_name[place.entry], library) &&
+                    has_suffix(place.path.c_str(), ".pde") && example.empty())
+                    example = place.path;
+            }
+            ASSERT_FALSE(example.empty());
+            auto before = snapshot(folder.second);
             const std::string blocker = "hardware/zorbel";
             std::string arduino = scratch.path() + "run/";
             fs::copy(folder.second, arduino, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
@@ -372,24 +390,44 @@ TEST_F(undo, a_lost_record_never_ends_in_a_false_success)
                     make_tree(arduino, {blocker + "=not a directory"});
                 EXPECT_EQ(fails ? 1 : 0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
             }
-            fs::remove_all(arduino + record_folder);
+            fs::remove_all(arduino + record_folder + (c.copies_left ? record_file_name : ""));
             if (c.failed)
                 fs::remove(arduino + blocker);
-            if (c.again) {
-                ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+            const std::string kept = "kept, changed since the install: " + example + "\n";
+            if (c.edited)
+                make_tree(arduino, {example + "=" + words});
+            if (c.again != NULL) {
+                program_run again = run_cli({"install", arduino, c.again}, scratch.path());
+                ASSERT_EQ(0, again.status) << again.err;
+                bool writes_example = c.edited && std::string(c.again) == "--libraries=all";
+                EXPECT_EQ(writes_example, again.out.find(kept) != std::string::npos) << again.out;
             }
             program_run run = run_cli({"uninstall", arduino}, scratch.path());
-            EXPECT_EQ(1, run.status);
-            EXPECT_EQ(std::string::npos, run.out.find("as it was before")) << run.out;
-            EXPECT_NE(std::string::npos, run.err.find("Get each from the Arduino software's own download")) << run.err;
+            const auto after = snapshot(arduino);
+            if (c.copies_left && !c.edited) {
+                EXPECT_EQ(0, run.status) << run.err;
+                EXPECT_EQ("The Arduino folder is as it was before the add-on.\n", run.out);
+                EXPECT_EQ(before, after);
+            } else if (!c.copies_left) {
+                EXPECT_EQ(1, run.status);
+                EXPECT_NE(std::string::npos, run.err.find("Get each from the Arduino software's own download")) << run.err;
+            }
+            if (run.out.find("as it was before") != std::string::npos) {
+                EXPECT_EQ(before, after) << "says the folder is as before: " << run.out;
+            }
+            if (c.edited) {
+                EXPECT_NE(std::string::npos, run.out.find(kept)) << run.out;
+                EXPECT_TRUE(found_in(arduino, words)) << "the user's words are gone";
+                before[example] = after.count(example) != 0 ? after.at(example) : "";
+            }
             // Every file that differs from the folder before the add-on is named, and every
             // directory that does holds one that is: nothing else of the add-on's stays. The jar,
             // written anew without the add-on's classes, holds the release's members again.
             EXPECT_EQ(archive_members(folder.second + "lib/pde.jar"), archive_members(arduino + "lib/pde.jar"));
-            for (const std::string &difference : differences(before, snapshot(arduino))) {
+            for (const std::string &difference : differences(before, after)) {
                 SCOPED_TRACE(difference);
                 std::string path = difference.substr(difference.find(": ") + 2);
-                if (difference == "changed: lib/pde.jar")
+                if (difference == "changed: lib/pde.jar" || (c.edited && example.compare(0, path.size(), path) == 0))
                     continue;
                 EXPECT_NE(std::string::npos, run.out.find("not restored: " + path + (path.back() == '/' ? "" : "\n")))
                     << run.out;
