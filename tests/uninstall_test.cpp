@@ -440,6 +440,41 @@ TEST_F(undo, a_lost_record_never_ends_in_a_false_success)
         }
 }
 
+// A later version of the add-on writes its own files anew: one an earlier version wrote, as that
+// version wrote it, is replaced and is no user's change, to later installs and the uninstall.
+TEST_F(undo, a_later_version_replaces_the_files_an_earlier_one_wrote)
+{
+    std::string arduino = folders().at("0022");
+    ASSERT_EQ(1, detect_version(arduino.c_str()));
+    std::string example;
+    for (const placement &place : plan_install(EVERY_LIBRARY))
+        if (place.action == PLACE_WRITE && has_suffix(place.path.c_str(), ".pde") && example.empty())
+            example = place.path;
+    auto before = snapshot(arduino);
+    ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+    // What the earlier version wrote, as its record knows it.
+    const std::string earlier = "// the earlier version's example\n";
+    make_tree(arduino, {example + "=" + earlier});
+    install_record record;
+    ASSERT_EQ(0, read_record(arduino.c_str(), record));
+    for (recorded_file &file : record.files)
+        if (file.path == example)
+            file.form = record_form(earlier.data(), earlier.size());
+    ASSERT_EQ(0, write_record(arduino.c_str(), record));
+
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run == 0 ? "the later version's install" : "the one after it");
+        program_run install = run_cli({"install", arduino, "--libraries=all"}, scratch.path());
+        EXPECT_EQ(0, install.status) << install.err;
+        EXPECT_EQ(std::string::npos, install.out.find("kept")) << install.out;
+        EXPECT_NE(earlier, read_file(arduino + example));
+    }
+    program_run undo = run_cli({"uninstall", arduino}, scratch.path());
+    EXPECT_EQ(0, undo.status) << undo.err;
+    EXPECT_EQ("The Arduino folder is as it was before the add-on.\n", undo.out);
+    EXPECT_EQ(before, snapshot(arduino));
+}
+
 // An uninstall that cannot remove a file names it with the system's reason, keeps its record and
 // fails; once the cause is gone, a second uninstall puts the folder back.
 TEST_F(undo, an_uninstall_that_cannot_remove_a_file_keeps_its_record_and_a_rerun_finishes)
