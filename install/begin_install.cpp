@@ -50,14 +50,14 @@ int lock_record_folder(const char *arduino_dir)
     }
     // Our folder must be ours: through a link, the record would be written elsewhere.
     if (trust_record_entry(arduino_dir, record_folder) != 0)
-        return -1;
+        return 1;
     if (!plain_directory(folder))
         return refuse_lock(ELOOP);
     hide_directory(folder);
     // A link the folder's user laid among our files stops the run before it writes anything.
     for (const char *name : {record_lock_name, record_file_name, originals_folder})
         if (refuse_link_at(arduino_dir, (std::string(record_folder) + name).c_str()) != 0)
-            return -1;
+            return 1;
     int handle = lock_file(lock);
     if (handle == LOCK_HELD) {
         refusal_kind = REFUSED_BY_ANOTHER_RUN;
@@ -68,7 +68,7 @@ int lock_record_folder(const char *arduino_dir)
         return refuse_lock(errno);
     if (trust_record_entry(arduino_dir, (std::string(record_folder) + record_lock_name).c_str()) != 0) {
         unlock_file(handle);
-        return -1;
+        return 1;
     }
     lock_handle = handle;
     return 0;

@@ -60,13 +60,14 @@ int keep_changed_files(const char *arduino_dir, std::vector<placement> &plan)
         struct stat status;
         std::string target = arduino_dir + place.path;
         // Gone is not changed: the install puts it back.
-        if (file_status(target.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        bool present = file_status(target.c_str(), &status) == 0;
+        if (!present && (errno == ENOENT || errno == ENOTDIR))
             continue;
         if (read_plain_file(target.c_str(), bytes) == 0 && forms[place.path].count(record_form(bytes.data(), bytes.size())) != 0)
             continue;
         changed_file changed = {place.path, ""};
         // What cannot be read as a plain file is not copied: it stays, as the user left it.
-        if (replace_changed_files && S_ISREG(status.st_mode) && read_plain_file(target.c_str(), bytes) == 0) {
+        if (replace_changed_files && present && S_ISREG(status.st_mode) && read_plain_file(target.c_str(), bytes) == 0) {
             if (keep_users_version(arduino_dir, bytes, changed) != 0)
                 return -1;
         } else {

@@ -68,7 +68,7 @@ static void note_left(uninstall_outcome &outcome, const std::string &path, int c
 }
 
 // Removes the created file at path unless it was changed since, when it has none of the forms
-// the runs wrote: then it is kept, as changed.
+// the runs wrote: then it is kept, as changed. One that cannot be read is left, with the reason.
 static void remove_created_file(const char *arduino_dir, const std::string &path, const std::set<std::string> &forms,
                                 uninstall_outcome &outcome)
 {
@@ -76,8 +76,12 @@ static void remove_created_file(const char *arduino_dir, const std::string &path
     struct stat status;
     if (file_status(target.c_str(), &status) != 0)
         return;
-    bool same = read_plain_file(target.c_str(), bytes) == 0 &&
-                forms.count(record_form(bytes.data(), bytes.size())) != 0;
+    // What is no plain file of one name at the place (a FIFO, a link) was put there by someone else.
+    if (read_plain_file(target.c_str(), bytes) != 0 && S_ISREG(status.st_mode) && errno != EMLINK) {
+        note_left(outcome, path, errno);
+        return;
+    }
+    bool same = forms.count(record_form(bytes.data(), bytes.size())) != 0;
     if (!same)
         outcome.changed.push_back(path);
     else if (remove_file(target.c_str()) != 0 && errno != ENOENT)

@@ -475,43 +475,68 @@ TEST_F(undo, a_later_version_replaces_the_files_an_earlier_one_wrote)
     EXPECT_EQ(before, snapshot(arduino));
 }
 
-// An uninstall that cannot remove a file names it with the system's reason, keeps its record and
-// fails; once the cause is gone, a second uninstall puts the folder back.
+// An uninstall that cannot remove a file, or cannot read one to tell whether the user changed it,
+// names it with the system's reason, keeps its record and fails; once the cause is gone, a second
+// uninstall puts the folder back.
 TEST_F(undo, an_uninstall_that_cannot_remove_a_file_keeps_its_record_and_a_rerun_finishes)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to mount a directory read-only";
-    std::string arduino = folders().at("0022");
-    const auto before = snapshot(arduino);
-    ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
-    ASSERT_EQ(1, detect_version(arduino.c_str()));
-    std::string library_file;
-    for (const placement &place : plan_install(EVERY_LIBRARY)) {
-        char library[256];
-        if (place.action == PLACE_WRITE && optional_library_of(payload_name[place.entry], library) &&
-            library_file.empty())
-            library_file = place.path;
-    }
-    ASSERT_FALSE(library_file.empty());
-    std::string directory = library_file.substr(0, library_file.rfind('/') + 1);
-    {
-        read_only_lib held(arduino, directory);
-        ASSERT_TRUE(held.mounted);
+        GTEST_SKIP() << "needs root to mount a directory read-only, and to give a folder to another user";
+    struct Case {
+        const char *name;
+        bool unreadable;  // else its directory is on a read-only mount
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"a library on a read-only mount", false, "Read-only file system"},
+        {"a library file its owner may not read", true, "Permission denied"},
+    };
+    std::string pristine = folders().at("0022");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string arduino = scratch.path() + "run/";
+        fs::copy(pristine, arduino, fs::copy_options::recursive);
+        // Root works in another user's folder with that user's rights.
+        if (c.unreadable) {
+            ASSERT_EQ(0, system(("chown -R nobody:nogroup '" + arduino + "'").c_str()));
+        }
+        const auto before = snapshot(arduino);
+        ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+        ASSERT_EQ(1, detect_version(arduino.c_str()));
+        std::string library_file;
+        for (const placement &place : plan_install(EVERY_LIBRARY)) {
+            char library[256];
+            if (place.action == PLACE_WRITE && optional_library_of(payload_name[place.entry], library) &&
+                library_file.empty())
+                library_file = place.path;
+        }
+        ASSERT_FALSE(library_file.empty());
+        std::string directory = library_file.substr(0, library_file.rfind('/') + 1);
+        {
+            read_only_lib held(c.unreadable ? "" : arduino, directory);
+            ASSERT_TRUE(c.unreadable || held.mounted);
+            if (c.unreadable)
+                fs::permissions(arduino + library_file, fs::perms::none);
+            program_run run = run_cli({"uninstall", arduino}, scratch.path());
+            EXPECT_EQ(1, run.status);
+            EXPECT_NE(std::string::npos, run.out.find("not removed: " + library_file + ": " + c.reason + "\n"))
+                << run.out;
+            EXPECT_EQ(std::string::npos, run.out.find("kept, changed")) << run.out;
+            EXPECT_EQ(std::string::npos, run.out.find("as it was before")) << run.out;
+            EXPECT_EQ("Unable to remove every file of the add-on; its record stays. Once the cause is gone, run the "
+                      "uninstall again.\n",
+                      run.err);
+            EXPECT_TRUE(fs::exists(arduino + record_folder + "record.txt"));
+            if (c.unreadable)
+                fs::permissions(arduino + library_file, fs::perms::owner_read | fs::perms::owner_write |
+                                                            fs::perms::group_read | fs::perms::others_read);
+        }
         program_run run = run_cli({"uninstall", arduino}, scratch.path());
-        EXPECT_EQ(1, run.status);
-        EXPECT_NE(std::string::npos, run.out.find("not removed: " + library_file + ": Read-only file system\n"))
-            << run.out;
-        EXPECT_EQ(std::string::npos, run.out.find("kept, changed")) << run.out;
-        EXPECT_EQ(std::string::npos, run.out.find("as it was before")) << run.out;
-        EXPECT_EQ("Unable to remove every file of the add-on; its record stays. Once the cause is gone, run the "
-                  "uninstall again.\n",
-                  run.err);
-        EXPECT_TRUE(fs::exists(arduino + record_folder + "record.txt"));
+        EXPECT_EQ(0, run.status) << run.err;
+        EXPECT_EQ("The Arduino folder is as it was before the add-on.\n", run.out);
+        EXPECT_EQ(std::vector<std::string>(), differences(before, snapshot(arduino)));
+        fs::remove_all(arduino);
     }
-    program_run run = run_cli({"uninstall", arduino}, scratch.path());
-    EXPECT_EQ(0, run.status) << run.err;
-    EXPECT_EQ("The Arduino folder is as it was before the add-on.\n", run.out);
-    EXPECT_EQ(std::vector<std::string>(), differences(before, snapshot(arduino)));
 }
 
 // No entry is written without the lock and the record: a lock that is a link, or a record folder
@@ -655,7 +680,7 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
         std::string arguments;
         bool installed;
         int status;
-        std::string before;  // "lock", "read-only lib", "damaged record", "bound driver", "lost record",
+        std::string before;  // "lock", "read-only lib", "linked copies", "damaged record", "bound driver", "lost record",
                              // "lost record, installed again"
     };
     const Case cases[] = {
@@ -664,6 +689,7 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
         {"no record", "--quiet '" + arduino + "'", false, 3, ""},
         {"another run's lock", "--quiet '" + arduino + "'", true, 4, "lock"},
         {"a jar the system refuses", "--quiet '" + arduino + "'", true, 6, "read-only lib"},
+        {"a link among the record's files", "--quiet '" + arduino + "'", true, 6, "linked copies"},
         {"a damaged record", "--quiet '" + arduino + "'", true, 7, "damaged record"},
         {"a lost record", "--quiet '" + arduino + "'", true, 11, "lost record"},
         {"an install after a lost record", "--quiet '" + arduino + "'", true, 11, "lost record, installed again"},
@@ -691,6 +717,10 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
             make_tree(scratch.path() + "store/",
                       {"oem0.inf=" + std::string((const char *)payload_data[inf], payload_size[inf]),
                        "devices.txt=USB\\VID_2341&PID_0043\\1\tUSB\\VID_2341&PID_0043\t\tpresent\t0\toem0.inf\n"});
+        if (c.before == "linked copies") {
+            fs::rename(arduino + "vantorix-record/originals", scratch.path() + "elsewhere");
+            fs::create_directory_symlink(scratch.path() + "elsewhere", arduino + "vantorix-record/originals");
+        }
         if (c.before == "damaged record")
             make_tree(arduino, {"vantorix-record/record.txt=vantorix record 1\nfile 1 2 ../outside\n"});
         if (c.before.rfind("lost record", 0) == 0)
@@ -724,5 +754,6 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
             EXPECT_EQ(earlier, snapshot(arduino));
         }
         fs::remove_all(arduino);
+        fs::remove_all(scratch.path() + "elsewhere");
     }
 }
