@@ -301,7 +301,7 @@ int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
     int locked = lock_record_folder(arduino_dir);
     if (locked != 0) {
         // Another uninstall, which held the lock, has done the work and removed the folder.
-        if (!plain_directory(folder)) {
+        if (file_status(folder, &status) != 0 && errno == ENOENT) {
             set_error(no_record_message);
             uninstall_failure = UNINSTALL_NO_RECORD;
         } else

@@ -680,8 +680,8 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
         std::string arguments;
         bool installed;
         int status;
-        std::string before;  // "lock", "read-only lib", "linked copies", "damaged record", "bound driver", "lost record",
-                             // "lost record, installed again"
+        std::string before;  // "lock", "read-only lib", "linked copies", "linked record", "damaged record",
+                             // "bound driver", "lost record", "lost record, installed again"
     };
     const Case cases[] = {
         {"no folder", "--quiet", true, 2, ""},
@@ -690,6 +690,7 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
         {"another run's lock", "--quiet '" + arduino + "'", true, 4, "lock"},
         {"a jar the system refuses", "--quiet '" + arduino + "'", true, 6, "read-only lib"},
         {"a link among the record's files", "--quiet '" + arduino + "'", true, 6, "linked copies"},
+        {"a link at the record folder", "--quiet '" + arduino + "'", true, 6, "linked record"},
         {"a damaged record", "--quiet '" + arduino + "'", true, 7, "damaged record"},
         {"a lost record", "--quiet '" + arduino + "'", true, 11, "lost record"},
         {"an install after a lost record", "--quiet '" + arduino + "'", true, 11, "lost record, installed again"},
@@ -717,6 +718,10 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
             make_tree(scratch.path() + "store/",
                       {"oem0.inf=" + std::string((const char *)payload_data[inf], payload_size[inf]),
                        "devices.txt=USB\\VID_2341&PID_0043\\1\tUSB\\VID_2341&PID_0043\t\tpresent\t0\toem0.inf\n"});
+        if (c.before == "linked record") {
+            fs::rename(arduino + "vantorix-record", scratch.path() + "elsewhere");
+            fs::create_directory_symlink(scratch.path() + "elsewhere", arduino + "vantorix-record");
+        }
         if (c.before == "linked copies") {
             fs::rename(arduino + "vantorix-record/originals", scratch.path() + "elsewhere");
             fs::create_directory_symlink(scratch.path() + "elsewhere", arduino + "vantorix-record/originals");
