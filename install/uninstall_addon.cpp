@@ -325,10 +325,16 @@ int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
     else
         remove_tagged_files(record_file);
     run_temporary_tag[0] = '\0';
-    unlock_record_folder();
-    if (undone != 0)
+    if (undone != 0) {
+        unlock_record_folder();
         return -1;
-    remove_file(lock);
+    }
+    // The lock goes while it is held: a run that opens it afterwards makes a lock of its own, and
+    // none can hold the old one beside it. Where the system keeps a held file, after the unlock.
+    bool unlinked = remove_file(lock) == 0;
+    unlock_record_folder();
+    if (!unlinked)
+        remove_file(lock);
     if (remove_directory(folder) != 0 && !recorded) {
         set_error(no_record_message);
         uninstall_failure = UNINSTALL_NO_RECORD;
