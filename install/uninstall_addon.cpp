@@ -232,6 +232,7 @@ static int undo_record(const char *arduino_dir, const char *record_file, uninsta
         return -1;
     memcpy(run_temporary_tag, tag, sizeof tag);
     remove_leftovers(arduino_dir, files_of(record), record.tags);
+    remove_copy_leftovers(arduino_dir, record, record.tags);
     if (restore(arduino_dir, record, outcome) != 0 || mark_restored(arduino_dir, record) != 0)
         return -1;
     run_temporary_tag[0] = '\0';

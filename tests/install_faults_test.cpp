@@ -563,3 +563,96 @@ TEST_F(interrupted_install, a_second_run_at_once_is_refused_and_the_first_comple
     for (int end : {started[0], started[1], go_on[0], go_on[1]})
         close(end);
 }
+
+// The temporary files anywhere in arduino, the record's folder included, that earlier did not
+// hold (the release has names of that form too).
+static std::vector<std::string> temporary_files(const std::string &arduino, const file_tree &earlier)
+{
+    file_tree tree = read_tree(arduino);
+    std::vector<std::string> found;
+    for (const auto &item : tree)
+        if (temporary_file(item.first, tree) && earlier.count(item.first) == 0)
+            found.push_back(item.first);
+    return found;
+}
+
+// The files in state whose name is example's with ".yours" and more after it.
+static file_tree users_copies(const file_tree &state, const std::string &example)
+{
+    file_tree copies;
+    for (const auto &item : state)
+        if (item.first.compare(0, example.size() + 6, example + ".yours") == 0)
+            copies.insert(item);
+    return copies;
+}
+
+// A reinstall that gives the add-on's example back keeps the user's first, as "<example>.yours":
+// killed at each change up to its first entry, the copy half made included, a rerun leaves no
+// temporary file and the user's words in that copy, which the uninstall keeps and names; an
+// uninstall at once keeps the words where they were and leaves no temporary file either.
+TEST_F(interrupted_install, a_kill_while_the_users_version_is_kept_leaves_no_temporary_file_after_a_rerun)
+{
+    const std::string example = "libraries/MorseBeacon/examples/Beacon/Beacon.pde", words = "// my own message\n";
+    std::string edited = fresh_copy(scratch.path() + "edited/");
+    ASSERT_EQ(0, run_cli({"install", edited, "--libraries=all"}, scratch.path()).status);
+    ASSERT_TRUE(fs::exists(edited + example));
+    make_tree(edited, {example + "=" + words});
+    file_tree users = folder_state(edited), whole_folder = read_tree(edited);
+    // Whole copies only, of the user's words: the first, and the one a rerun adds when the kill
+    // came once the first was whole.
+    auto expect_whole_copies = [&](const std::string &arduino) {
+        for (const auto &copy : users_copies(read_tree(arduino), example)) {
+            EXPECT_TRUE(copy.first == example + ".yours" || copy.first == example + ".yours-2") << copy.first;
+            EXPECT_EQ(words, copy.second) << copy.first;
+        }
+    };
+    const std::vector<std::string> replace = {"install", "--libraries=all", "--replace-changed"};
+    bool copy_begun = false;
+    for (int kill_at = 1;; kill_at++) {
+        std::string arduino = scratch.path() + "killed/";
+        copy_folder(edited, arduino);
+        traced_run run = run_killed_at({cli_program, replace[0], arduino, replace[1], replace[2]}, kill_at);
+        if (!run.failure.empty())
+            GTEST_SKIP() << run.failure;
+        SCOPED_TRACE(testing::Message() << "killed at file-changing call " << kill_at << ", system call " << run.call);
+        ASSERT_TRUE(run.killed);
+        // Past the copies of the user's version, the first entry's temporary file: the run is in its entries.
+        file_tree killed = folder_state(arduino), copies = users_copies(killed, example);
+        copy_begun = copy_begun || !copies.empty();
+        for (const auto &copy : copies)
+            killed.erase(copy.first);
+        bool entries_begun = !differences(users, killed).empty();
+
+        std::string undone = scratch.path() + "undone/";
+        copy_folder(arduino, undone);
+        program_run undo = run_cli({"uninstall", undone}, scratch.path());
+        EXPECT_EQ(0, undo.status) << undo.err;
+        EXPECT_EQ(std::vector<std::string>(), temporary_files(undone, whole_folder));
+        expect_whole_copies(undone);
+        EXPECT_EQ(words, read_file(undone + example));
+        fs::remove_all(undone);
+
+        program_run again = run_cli({replace[0], arduino, replace[1], replace[2]}, scratch.path());
+        EXPECT_EQ(0, again.status) << again.err;
+        EXPECT_EQ(std::vector<std::string>(), temporary_files(arduino, whole_folder));
+        expect_whole_copies(arduino);
+        EXPECT_EQ(words, read_file(arduino + example + ".yours"));
+        undo = run_cli({"uninstall", arduino}, scratch.path());
+        EXPECT_EQ(0, undo.status) << undo.err;
+        EXPECT_NE(std::string::npos, undo.out.find("kept, made after the install: " + example + ".yours\n")) << undo.out;
+        // The directories that hold the copies stay.
+        file_tree expected = before, after = folder_state(arduino), kept = users_copies(after, example);
+        expected.insert(kept.begin(), kept.end());
+        for (const auto &item : after)
+            if (item.first.back() == '/' && example.compare(0, item.first.size(), item.first) == 0)
+                expected.insert(item);
+        EXPECT_EQ(std::vector<std::string>(), differences(expected, after));
+        EXPECT_FALSE(fs::exists(arduino + record_folder));
+        fs::remove_all(arduino);
+        if (entries_begun || HasFailure()) {
+            printf("killed at each of the first %d file-changing calls\n", kill_at);
+            break;
+        }
+    }
+    EXPECT_TRUE(copy_begun);
+}
