@@ -254,7 +254,9 @@ int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
         join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, record_lock_name) != 0)
         return -1;
     struct stat status;
-    if (file_status(record_file, &status) != 0 && !plain_directory(folder)) {
+    // A record seen here and gone once the lock is ours was undone by another uninstall meanwhile.
+    bool seen = file_status(record_file, &status) == 0;
+    if (!seen && !plain_directory(folder)) {
         if (detect_version(arduino_dir) == 1 && holds_addon(arduino_dir, plan_install(EVERY_LIBRARY))) {
             set_error("This Arduino folder holds the add-on, but its record is gone: nothing was changed, as the "
                       "uninstall cannot tell the add-on's files from the Arduino software's. Install the add-on once "
@@ -289,7 +291,8 @@ int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
     if (undone != 0)
         return -1;
     remove_file(lock);
-    if (remove_directory(folder) != 0 && !recorded) {
+    bool removed = remove_directory(folder) == 0;
+    if (!recorded && (seen || !removed)) {
         set_error(no_record_message);
         uninstall_failure = UNINSTALL_NO_RECORD;
         return -1;
