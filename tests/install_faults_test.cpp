@@ -371,6 +371,16 @@ static traced_run install_killed_at(const std::string &folder, int kill_at, bool
     return run_killed_at({cli_program, "install", folder, "--libraries=all"}, kill_at);
 }
 
+// Installs every library into installed, then counts the file-changing calls of an uninstall of
+// a copy of it.
+static traced_run counted_uninstall(const std::string &installed, const std::string &scratch)
+{
+    EXPECT_EQ(0, run_cli({"install", installed, "--libraries=all"}, scratch).status);
+    std::string counted = scratch + "counted/";
+    copy_folder(installed, counted);
+    return install_killed_at(counted, 0, true);
+}
+
 // Kills land in equal slices of the install's file-changing calls, one at a random call of each;
 // the seed is printed, and VANTORIX_KILL_SEED repeats a run's kills.
 TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_and_uninstall_or_a_second_run_completes)
@@ -472,11 +482,7 @@ TEST_F(interrupted_install, an_uninstall_killed_at_any_change_is_finished_by_a_s
     std::mt19937 pick(seed);
 
     std::string installed = scratch.path() + "installed/";
-    fresh_copy(installed);
-    ASSERT_EQ(0, run_cli({"install", installed, "--libraries=all"}, scratch.path()).status);
-    std::string counted = scratch.path() + "counted/";
-    copy_folder(installed, counted);
-    traced_run whole = install_killed_at(counted, 0, true);
+    traced_run whole = counted_uninstall(fresh_copy(installed), scratch.path());
     if (!whole.failure.empty())
         GTEST_SKIP() << whole.failure;
     ASSERT_EQ(0, whole.status);
@@ -732,11 +738,7 @@ private:
 TEST_F(interrupted_install, a_waiting_uninstall_whose_work_another_one_did_has_nothing_to_undo)
 {
     std::string installed = scratch.path() + "installed/";
-    fresh_copy(installed);
-    ASSERT_EQ(0, run_cli({"install", installed, "--libraries=all"}, scratch.path()).status);
-    std::string counted = scratch.path() + "counted/";
-    copy_folder(installed, counted);
-    traced_run whole = install_killed_at(counted, 0, true);
+    traced_run whole = counted_uninstall(fresh_copy(installed), scratch.path());
     if (!whole.failure.empty())
         GTEST_SKIP() << whole.failure;
     ASSERT_EQ(0, whole.status);
