@@ -100,6 +100,7 @@ static int take_new_tag(const char *arduino_dir)
     if (earlier.empty())
         return 0;
     remove_leftovers(arduino_dir, files_written_by_any_install(), earlier);
+    remove_copy_leftovers(arduino_dir, record, earlier);
     record.tags = {tag};
     return write_record(arduino_dir, record);
 }

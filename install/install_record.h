@@ -55,6 +55,11 @@ int read_record(const char *arduino_dir, install_record &record);
 // Replaces the record by this one. Returns 0, or -1 with a message.
 int write_record(const char *arduino_dir, const install_record &record);
 
+// Removes the temporary files that runs under tags may have left of the copies that keep a
+// user's version beside a file the record says the add-on created ("Beacon.pde.yours.k3Qz"):
+// only plain files of the running user's with no other name.
+void remove_copy_leftovers(const char *arduino_dir, const install_record &record, const std::vector<std::string> &tags);
+
 // How the record tells a file's bytes: "<size> <POSIX cksum>".
 std::string record_form(const void *bytes, size_t size);
 

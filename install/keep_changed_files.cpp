@@ -1,5 +1,6 @@
 // A reinstall never overwrites a file the add-on created that the user changed since: it keeps
 // it, or, when asked, gives the add-on's version back and keeps the user's as a copy beside it.
+#include <algorithm>
 #include <errno.h>
 #include <map>
 #include <set>
@@ -14,11 +15,18 @@
 bool replace_changed_files;
 std::vector<changed_file> changed_files;
 
-// A free name beside path for the user's version: path + ".yours", then ".yours-2" and on.
+// The names a user's version of path may be kept under: path + ".yours", then ".yours-2" and on.
+enum { COPY_NAMES = 99 };
+static std::string copy_name(const std::string &path, int n)
+{
+    return path + ".yours" + (n == 1 ? "" : "-" + std::to_string(n));
+}
+
+// A free name beside path for the user's version.
 static int free_copy_name(const char *arduino_dir, const std::string &path, std::string &copy)
 {
-    for (int n = 1; n < 100; n++) {
-        copy = path + ".yours" + (n == 1 ? "" : "-" + std::to_string(n));
+    for (int n = 1; n <= COPY_NAMES; n++) {
+        copy = copy_name(path, n);
         struct stat status;
         if (file_status((arduino_dir + copy).c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR))
             return 0;
@@ -76,4 +84,40 @@ int keep_changed_files(const char *arduino_dir, std::vector<placement> &plan)
         changed_files.push_back(changed);
     }
     return 0;
+}
+
+// True when name is the temporary file of a copy of one of files under one of tags.
+static bool copy_leftover(const std::string &name, const std::set<std::string> &files, const std::vector<std::string> &tags)
+{
+    if (name.size() < TEMPORARY_TAG_SIZE ||
+        std::find(tags.begin(), tags.end(), name.substr(name.size() - (TEMPORARY_TAG_SIZE - 1))) == tags.end())
+        return false;
+    std::string copy = name.substr(0, name.size() - (TEMPORARY_TAG_SIZE - 1));
+    for (const std::string &file : files)
+        for (int n = 1; n <= COPY_NAMES; n++)
+            if (copy == copy_name(file, n))
+                return true;
+    return false;
+}
+
+void remove_copy_leftovers(const char *arduino_dir, const install_record &record, const std::vector<std::string> &tags)
+{
+    if (tags.empty())
+        return;
+    // Which name a killed run took depends on the copies there were then: each folder is looked
+    // through once for them all.
+    std::map<std::string, std::set<std::string>> by_folder;
+    for (const recorded_file &file : record.files) {
+        size_t slash = file.path.rfind('/');
+        by_folder[file.path.substr(0, slash + 1)].insert(file.path.substr(slash + 1));
+    }
+    for (const auto &folder : by_folder) {
+        std::string path = arduino_dir + folder.first;
+        std::vector<std::string> names;
+        if (list_directory(path.c_str(), names) != 0)
+            continue;
+        for (const std::string &name : names)
+            if (copy_leftover(name, folder.second, tags))
+                remove_own_file((path + name).c_str());
+    }
 }

@@ -252,6 +252,7 @@ static int undo_record(const char *arduino_dir, const char *record_file, uninsta
         return -1;
     memcpy(run_temporary_tag, tag, sizeof tag);
     remove_leftovers(arduino_dir, files_of(record), record.tags);
+    remove_copy_leftovers(arduino_dir, record, record.tags);
     if (restore(arduino_dir, record, outcome) != 0 || mark_restored(arduino_dir, record) != 0)
         return -1;
     run_temporary_tag[0] = '\0';
@@ -289,10 +290,12 @@ int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
     if (record_path(record_file, arduino_dir, record_file_name) != 0 ||
         join_path(folder, arduino_dir, record_folder, "") != 0 || record_path(lock, arduino_dir, record_lock_name) != 0)
         return -1;
+    // A record seen here and gone once the lock is ours was undone by another uninstall meanwhile.
     // Without a record, a folder that holds the add-on is recorded first, as an install would
     // record it: the add-on's files by their bytes, what it replaced as unknown.
     struct stat status;
-    bool found = file_status(record_file, &status) != 0 && !plain_directory(folder);
+    bool seen = file_status(record_file, &status) == 0;
+    bool found = !seen && !plain_directory(folder);
     if (found && !(detect_version(arduino_dir) == 1 && holds_addon(arduino_dir, plan_install(EVERY_LIBRARY)))) {
         set_error(no_record_message);
         uninstall_failure = UNINSTALL_NO_RECORD;
@@ -335,7 +338,8 @@ int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
     unlock_record_folder();
     if (!unlinked)
         remove_file(lock);
-    if (remove_directory(folder) != 0 && !recorded) {
+    bool removed = remove_directory(folder) == 0;
+    if (!recorded && (seen || !removed)) {
         set_error(no_record_message);
         uninstall_failure = UNINSTALL_NO_RECORD;
         return -1;

@@ -1,7 +1,8 @@
 // Installs into copies of Debian's Arduino 1.8.19 cut short by a fault: a disk that fills up, the
 // process killed as it begins any change, the editor's jar turned into a directory. Each must
 // leave every file old or new, never half written, and a second run must complete; after a kill,
-// of an install or of an uninstall, an uninstall puts the folder back as it was.
+// of an install or of an uninstall, an uninstall puts the folder back as it was, also one that
+// waited at the lock while another did the work.
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -369,6 +371,16 @@ static traced_run install_killed_at(const std::string &folder, int kill_at, bool
     return run_killed_at({cli_program, "install", folder, "--libraries=all"}, kill_at);
 }
 
+// Installs every library into installed, then counts the file-changing calls of an uninstall of
+// a copy of it.
+static traced_run counted_uninstall(const std::string &installed, const std::string &scratch)
+{
+    EXPECT_EQ(0, run_cli({"install", installed, "--libraries=all"}, scratch).status);
+    std::string counted = scratch + "counted/";
+    copy_folder(installed, counted);
+    return install_killed_at(counted, 0, true);
+}
+
 // Kills land in equal slices of the install's file-changing calls, one at a random call of each;
 // the seed is printed, and VANTORIX_KILL_SEED repeats a run's kills.
 TEST_F(interrupted_install, a_kill_at_any_change_leaves_every_file_old_or_new_and_uninstall_or_a_second_run_completes)
@@ -470,11 +482,7 @@ TEST_F(interrupted_install, an_uninstall_killed_at_any_change_is_finished_by_a_s
     std::mt19937 pick(seed);
 
     std::string installed = scratch.path() + "installed/";
-    fresh_copy(installed);
-    ASSERT_EQ(0, run_cli({"install", installed, "--libraries=all"}, scratch.path()).status);
-    std::string counted = scratch.path() + "counted/";
-    copy_folder(installed, counted);
-    traced_run whole = install_killed_at(counted, 0, true);
+    traced_run whole = counted_uninstall(fresh_copy(installed), scratch.path());
     if (!whole.failure.empty())
         GTEST_SKIP() << whole.failure;
     ASSERT_EQ(0, whole.status);
@@ -604,4 +612,218 @@ TEST_F(interrupted_install, a_second_run_at_once_is_refused_and_the_first_comple
     EXPECT_EQ(std::vector<std::string>(), differences(final, folder_state(arduino)));
     for (int end : {started[0], started[1], go_on[0], go_on[1]})
         close(end);
+}
+
+// The temporary files anywhere in arduino, the record's folder included, that earlier did not
+// hold (the release has names of that form too).
+static std::vector<std::string> temporary_files(const std::string &arduino, const file_tree &earlier)
+{
+    file_tree tree = read_tree(arduino);
+    std::vector<std::string> found;
+    for (const auto &item : tree)
+        if (temporary_file(item.first, tree) && earlier.count(item.first) == 0)
+            found.push_back(item.first);
+    return found;
+}
+
+// The files in state whose name is example's with ".yours" and more after it.
+static file_tree users_copies(const file_tree &state, const std::string &example)
+{
+    file_tree copies;
+    for (const auto &item : state)
+        if (item.first.compare(0, example.size() + 6, example + ".yours") == 0)
+            copies.insert(item);
+    return copies;
+}
+
+// A reinstall that gives the add-on's example back keeps the user's first, as "<example>.yours":
+// killed at each change up to its first entry, the copy half made included, a rerun leaves no
+// temporary file and the user's words in that copy, which the uninstall keeps and names; an
+// uninstall at once keeps the words where they were and leaves no temporary file either.
+TEST_F(interrupted_install, a_kill_while_the_users_version_is_kept_leaves_no_temporary_file_after_a_rerun)
+{
+    const std::string example = "libraries/MorseBeacon/examples/Beacon/Beacon.pde", words = "// my own message\n";
+    std::string edited = fresh_copy(scratch.path() + "edited/");
+    ASSERT_EQ(0, run_cli({"install", edited, "--libraries=all"}, scratch.path()).status);
+    ASSERT_TRUE(fs::exists(edited + example));
+    make_tree(edited, {example + "=" + words});
+    file_tree users = folder_state(edited), whole_folder = read_tree(edited);
+    // Whole copies only, of the user's words: the first, and the one a rerun adds when the kill
+    // came once the first was whole.
+    auto expect_whole_copies = [&](const std::string &arduino) {
+        for (const auto &copy : users_copies(read_tree(arduino), example)) {
+            EXPECT_TRUE(copy.first == example + ".yours" || copy.first == example + ".yours-2") << copy.first;
+            EXPECT_EQ(words, copy.second) << copy.first;
+        }
+    };
+    const std::vector<std::string> replace = {"install", "--libraries=all", "--replace-changed"};
+    bool copy_begun = false;
+    for (int kill_at = 1;; kill_at++) {
+        std::string arduino = scratch.path() + "killed/";
+        copy_folder(edited, arduino);
+        traced_run run = run_killed_at({cli_program, replace[0], arduino, replace[1], replace[2]}, kill_at);
+        if (!run.failure.empty())
+            GTEST_SKIP() << run.failure;
+        SCOPED_TRACE(testing::Message() << "killed at file-changing call " << kill_at << ", system call " << run.call);
+        ASSERT_TRUE(run.killed);
+        // Past the copies of the user's version, the first entry's temporary file: the run is in its entries.
+        file_tree killed = folder_state(arduino), copies = users_copies(killed, example);
+        copy_begun = copy_begun || !copies.empty();
+        for (const auto &copy : copies)
+            killed.erase(copy.first);
+        bool entries_begun = !differences(users, killed).empty();
+
+        std::string undone = scratch.path() + "undone/";
+        copy_folder(arduino, undone);
+        program_run undo = run_cli({"uninstall", undone}, scratch.path());
+        EXPECT_EQ(0, undo.status) << undo.err;
+        EXPECT_EQ(std::vector<std::string>(), temporary_files(undone, whole_folder));
+        expect_whole_copies(undone);
+        EXPECT_EQ(words, read_file(undone + example));
+        fs::remove_all(undone);
+
+        program_run again = run_cli({replace[0], arduino, replace[1], replace[2]}, scratch.path());
+        EXPECT_EQ(0, again.status) << again.err;
+        EXPECT_EQ(std::vector<std::string>(), temporary_files(arduino, whole_folder));
+        expect_whole_copies(arduino);
+        EXPECT_EQ(words, read_file(arduino + example + ".yours"));
+        undo = run_cli({"uninstall", arduino}, scratch.path());
+        EXPECT_EQ(0, undo.status) << undo.err;
+        EXPECT_NE(std::string::npos, undo.out.find("kept, made after the install: " + example + ".yours\n")) << undo.out;
+        // The directories that hold the copies stay.
+        file_tree expected = before, after = folder_state(arduino), kept = users_copies(after, example);
+        expected.insert(kept.begin(), kept.end());
+        for (const auto &item : after)
+            if (item.first.back() == '/' && example.compare(0, item.first.size(), item.first) == 0)
+                expected.insert(item);
+        EXPECT_EQ(std::vector<std::string>(), differences(expected, after));
+        EXPECT_FALSE(fs::exists(arduino + record_folder));
+        fs::remove_all(arduino);
+        if (entries_begun || HasFailure()) {
+            printf("killed at each of the first %d file-changing calls\n", kill_at);
+            break;
+        }
+    }
+    EXPECT_TRUE(copy_begun);
+}
+
+// An uninstall of a folder by the command line, held by a debugger at its call for the record
+// folder's lock: it has seen the record and waits there, as a second uninstall started a moment
+// after a first one would, until go().
+class waiting_uninstall {
+public:
+    waiting_uninstall(const std::string &folder, const std::string &scratch)
+        : reached(scratch + "reached"), go_on(scratch + "go"), out(scratch + "waiting.out"), err(scratch + "waiting.err"),
+          debugger(scratch + "debugger.txt")
+    {
+        if (system("command -v gdb >/dev/null") != 0) {
+            failure = "no gdb: scripts/install-deps installs it";
+            return;
+        }
+        if (mkfifo(go_on.c_str(), 0600) != 0) {
+            failure = std::string("no FIFO: ") + strerror(errno);
+            return;
+        }
+        std::string run = "run uninstall '" + folder + "' >'" + out + "' 2>'" + err + "'";
+        std::string wait = "shell touch '" + reached + "'; read line < '" + go_on + "'";
+        fflush(NULL);
+        pid = fork();
+        if (pid == 0) {
+            // LeakSanitizer cannot check a program that a debugger traces.
+            const char *options = getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS", (std::string(options != NULL ? options : "") + ":detect_leaks=0").c_str(), 1);
+            int log = open(debugger.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(log, STDOUT_FILENO);
+            dup2(log, STDERR_FILENO);
+            execlp("gdb", "gdb", "-nx", "-batch", "-q", "-ex", "break lock_record_folder", "-ex", run.c_str(), "-ex",
+                   wait.c_str(), "-ex", "continue", "-ex", "quit $_exitcode", cli_program, (char *)NULL);
+            _exit(127);
+        }
+        // The debugger's own word that the uninstall has stopped, or its end.
+        int status;
+        while (!fs::exists(reached) && pid > 0 && waitpid(pid, &status, WNOHANG) == 0)
+            usleep(10000);
+        if (!fs::exists(reached) || read_file(debugger).find("Breakpoint 1, ") == std::string::npos)
+            failure = "the uninstall did not stop at its lock: " + read_file(debugger);
+    }
+    ~waiting_uninstall()
+    {
+        if (pid > 0 && waitpid(pid, NULL, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, NULL, 0);
+        }
+    }
+
+    // Lets the uninstall go on to its end: its exit status, output and errors.
+    program_run go()
+    {
+        int fifo = open(go_on.c_str(), O_WRONLY);
+        bool told = fifo >= 0 && write(fifo, "\n", 1) == 1;
+        if (fifo >= 0)
+            close(fifo);
+        int status = 0;
+        bool ended = told && waitpid(pid, &status, 0) == pid;
+        pid = -1;
+        return {ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+    }
+
+    std::string failure;
+
+private:
+    std::string reached, go_on, out, err, debugger;
+    pid_t pid = -1;
+};
+
+// An uninstall that waits for the lock while another one runs: when the other has done the work,
+// whole or but for its lock and record folder, there is nothing to undo; when the other was
+// killed before its first change, the waiting one does it. Either way the folder is as before.
+TEST_F(interrupted_install, a_waiting_uninstall_whose_work_another_one_did_has_nothing_to_undo)
+{
+    std::string installed = scratch.path() + "installed/";
+    traced_run whole = counted_uninstall(fresh_copy(installed), scratch.path());
+    if (!whole.failure.empty())
+        GTEST_SKIP() << whole.failure;
+    ASSERT_EQ(0, whole.status);
+
+    const std::string nothing_to_undo =
+        "This Arduino folder has no record of an install of the add-on: there is nothing to undo.\n";
+    struct Case {
+        const char *other;
+        int kill_at;  // the other's file-changing call it is killed at: 0 never, -1 its last, -2 the one before
+        int status;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"the other runs to its end", 0, 1, "", nothing_to_undo},
+        // Its last three calls remove the lock and the record folder, then print its last line.
+        {"the other is killed as it removes its lock", -3, 1, "", nothing_to_undo},
+        {"the other is killed before its first change", 1, 0, "The Arduino folder is as it was before the add-on.\n", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.other);
+        std::string arduino = scratch.path() + "arduino/";
+        copy_folder(installed, arduino);
+        waiting_uninstall waiting(arduino, scratch.path());
+        if (!waiting.failure.empty())
+            GTEST_SKIP() << waiting.failure;
+        if (c.kill_at == 0) {
+            EXPECT_EQ(0, run_cli({"uninstall", arduino}, scratch.path()).status);
+        } else {
+            traced_run other = install_killed_at(arduino, c.kill_at > 0 ? c.kill_at : whole.changes + 1 + c.kill_at, true);
+            EXPECT_TRUE(other.killed);
+            if (c.kill_at < 0) {
+                EXPECT_FALSE(fs::exists(arduino + record_folder + record_file_name));
+                EXPECT_TRUE(fs::exists(arduino + record_folder + record_lock_name));
+            }
+        }
+        program_run run = waiting.go();
+        EXPECT_EQ(c.status, run.status);
+        EXPECT_EQ(c.out, run.out);
+        EXPECT_EQ(c.err, run.err);
+        EXPECT_EQ(std::vector<std::string>(), differences(before, folder_state(arduino)));
+        EXPECT_FALSE(fs::exists(arduino + record_folder));
+        fs::remove_all(arduino);
+        fs::remove(scratch.path() + "reached");
+        fs::remove(scratch.path() + "go");
+    }
 }
