@@ -472,7 +472,8 @@ TEST_F(interrupted_install, a_kill_while_the_record_is_made_leaves_no_temporary_
     }
 }
 
-// An uninstall killed at any change leaves a folder that a second uninstall puts back as it was.
+// An uninstall killed at any change leaves a folder that a second one brings where an uninstall
+// that was never killed brings it: back as it was, or, without its record, as far as it can.
 TEST_F(interrupted_install, an_uninstall_killed_at_any_change_is_finished_by_a_second_one)
 {
     const char *given = getenv("VANTORIX_KILL_SEED");
@@ -481,72 +482,47 @@ TEST_F(interrupted_install, an_uninstall_killed_at_any_change_is_finished_by_a_s
     SCOPED_TRACE(testing::Message() << "VANTORIX_KILL_SEED=" << seed);
     std::mt19937 pick(seed);
 
-    std::string installed = scratch.path() + "installed/";
-    traced_run whole = counted_uninstall(fresh_copy(installed), scratch.path());
-    if (!whole.failure.empty())
-        GTEST_SKIP() << whole.failure;
-    ASSERT_EQ(0, whole.status);
-    const int kills = 6;
-    ASSERT_GE(whole.changes, kills);
-    for (int slice = 0; slice < kills; slice++) {
-        int first = whole.changes * slice / kills + 1, last = whole.changes * (slice + 1) / kills;
-        int kill_at = first + (int)(pick() % (unsigned)(last - first + 1));
-        std::string arduino = scratch.path() + "killed/";
-        copy_folder(installed, arduino);
-        traced_run run = install_killed_at(arduino, kill_at, true);
-        SCOPED_TRACE(testing::Message() << "killed at file-changing call " << kill_at << " of " << whole.changes
-                                        << ", system call " << run.call);
-        ASSERT_EQ("", run.failure);
-        EXPECT_TRUE(run.killed);
-        // Killed as it printed its last line, it had finished: the second one finds no record.
-        bool finished = !fs::exists(arduino + record_folder);
-        program_run again = run_cli({"uninstall", arduino}, scratch.path());
-        EXPECT_EQ(finished ? 1 : 0, again.status) << again.err;
-        EXPECT_EQ(std::vector<std::string>(), differences(before, folder_state(arduino)));
-        EXPECT_FALSE(fs::exists(arduino + record_folder));
-        fs::remove_all(arduino);
-    }
-}
-
-// Without its record, an uninstall killed at any change leaves a folder that a second one brings
-// where an uninstall that was never killed brings it.
-TEST_F(interrupted_install, an_uninstall_without_its_record_killed_at_any_change_is_finished_by_a_second_one)
-{
-    const char *given = getenv("VANTORIX_KILL_SEED");
-    unsigned seed = given != NULL ? (unsigned)strtoul(given, NULL, 10) : std::random_device()();
-    printf("kill seed %u (VANTORIX_KILL_SEED=%u repeats these kills)\n", seed, seed);
-    SCOPED_TRACE(testing::Message() << "VANTORIX_KILL_SEED=" << seed);
-    std::mt19937 pick(seed);
-
-    std::string lost = fresh_copy(scratch.path() + "lost/");
-    ASSERT_EQ(0, run_cli({"install", lost, "--libraries=all"}, scratch.path()).status);
-    fs::remove_all(lost + record_folder);
-    std::string counted = scratch.path() + "counted/";
-    copy_folder(lost, counted);
-    traced_run whole = install_killed_at(counted, 0, true);
-    if (!whole.failure.empty())
-        GTEST_SKIP() << whole.failure;
-    // The release's keyword list, which the add-on's replaced whole, is named as not restored.
-    ASSERT_EQ(1, whole.status);
-    ASSERT_FALSE(fs::exists(counted + record_folder));
-    const file_tree expected = folder_state(counted);
-    const int kills = 6;
-    ASSERT_GE(whole.changes, kills);
-    for (int slice = 0; slice < kills; slice++) {
-        int first = whole.changes * slice / kills + 1, last = whole.changes * (slice + 1) / kills;
-        int kill_at = first + (int)(pick() % (unsigned)(last - first + 1));
-        std::string arduino = scratch.path() + "killed/";
-        copy_folder(lost, arduino);
-        traced_run run = install_killed_at(arduino, kill_at, true);
-        SCOPED_TRACE(testing::Message() << "killed at file-changing call " << kill_at << " of " << whole.changes
-                                        << ", system call " << run.call);
-        ASSERT_EQ("", run.failure);
-        EXPECT_TRUE(run.killed);
-        program_run again = run_cli({"uninstall", arduino}, scratch.path());
-        EXPECT_EQ(1, again.status) << again.err;
-        EXPECT_EQ(std::vector<std::string>(), differences(expected, folder_state(arduino)));
-        EXPECT_FALSE(fs::exists(arduino + record_folder));
-        fs::remove_all(arduino);
+    for (bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "without its record" : "with its record");
+        std::string installed = fresh_copy(scratch.path() + "installed/");
+        ASSERT_EQ(0, run_cli({"install", installed, "--libraries=all"}, scratch.path()).status);
+        if (lost)
+            fs::remove_all(installed + record_folder);
+        std::string counted = scratch.path() + "counted/";
+        copy_folder(installed, counted);
+        traced_run whole = install_killed_at(counted, 0, true);
+        if (!whole.failure.empty())
+            GTEST_SKIP() << whole.failure;
+        // Without its record, the release's keyword list, which the add-on's replaced whole, is
+        // named as not restored.
+        ASSERT_EQ(lost ? 1 : 0, whole.status);
+        ASSERT_FALSE(fs::exists(counted + record_folder));
+        const file_tree expected = folder_state(counted);
+        if (!lost) {
+            EXPECT_EQ(std::vector<std::string>(), differences(before, expected));
+        }
+        const int kills = 6;
+        ASSERT_GE(whole.changes, kills);
+        for (int slice = 0; slice < kills; slice++) {
+            int first = whole.changes * slice / kills + 1, last = whole.changes * (slice + 1) / kills;
+            int kill_at = first + (int)(pick() % (unsigned)(last - first + 1));
+            std::string arduino = scratch.path() + "killed/";
+            copy_folder(installed, arduino);
+            traced_run run = install_killed_at(arduino, kill_at, true);
+            SCOPED_TRACE(testing::Message() << "killed at file-changing call " << kill_at << " of " << whole.changes
+                                            << ", system call " << run.call);
+            ASSERT_EQ("", run.failure);
+            EXPECT_TRUE(run.killed);
+            // Killed as it printed its last line, it had finished: the second one finds no record.
+            bool finished = !fs::exists(arduino + record_folder);
+            program_run again = run_cli({"uninstall", arduino}, scratch.path());
+            EXPECT_EQ(finished || lost ? 1 : 0, again.status) << again.err;
+            EXPECT_EQ(std::vector<std::string>(), differences(expected, folder_state(arduino)));
+            EXPECT_FALSE(fs::exists(arduino + record_folder));
+            fs::remove_all(arduino);
+        }
+        fs::remove_all(installed);
+        fs::remove_all(counted);
     }
 }
 
