@@ -5,9 +5,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 #include "install/install.h"
 #include "install/placement.h"
@@ -26,22 +23,6 @@ static const char debian_folder[] = "/usr/share/arduino/";
 bool library_selected(const char *)
 {
     return true;
-}
-
-// Every path below folder as read_tree gives it, the add-on's record included (after an
-// uninstall it must be gone too); on POSIX systems each with its mode first, as the uninstall
-// puts modes back too. Windows has no such modes to compare.
-static file_tree snapshot(const std::string &folder)
-{
-    file_tree state = read_tree(folder);
-#ifndef _WIN32
-    for (auto &item : state) {
-        struct stat status;
-        lstat((folder + item.first).c_str(), &status);
-        item.second = std::to_string(status.st_mode) + " " + item.second;
-    }
-#endif
-    return state;
 }
 
 // Whether bytes stand, byte for byte, in some file below folder.
@@ -159,7 +140,7 @@ TEST_P(each_release, nothing_the_user_wrote_is_lost_by_a_later_run)
         for (int r = 0; r < 4; r++) {
             SCOPED_TRACE(testing::Message() << c.name << ", then " << runs[r].back());
             std::string arduino = copy_of(pristine), words = std::string("my own words: ") + c.name + "\n";
-            const auto before = snapshot(arduino);
+            const auto before = read_tree_and_modes(arduino);
             ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
             if (c.change == DELETE)
                 fs::remove(arduino + c.path);
@@ -195,7 +176,7 @@ TEST_P(each_release, nothing_the_user_wrote_is_lost_by_a_later_run)
                     if (before.count(path) == 0)
                         stays.push_back("new: " + path);
                 }
-                EXPECT_EQ(stays, differences(before, snapshot(arduino)));
+                EXPECT_EQ(stays, differences(before, read_tree_and_modes(arduino)));
             }
         }
 }
