@@ -8,5 +8,6 @@ struct program_run {
     std::string out, err;
 };
 
-// Runs vantorix_cli with the arguments, each one word; its output goes through files below scratch.
+// Runs vantorix_cli with the arguments, each one word; its output goes through files below scratch,
+// its lines ending in LF on every system.
 program_run run_cli(const std::vector<std::string> &arguments, const std::string &scratch);

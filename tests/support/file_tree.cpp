@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdio.h>
 #include <zip.h>
 
 #include "tests/support/arduino_fixture.h"
@@ -25,6 +26,22 @@ file_tree read_tree(const std::string &folder)
             tree[relative] = "| fifo";  // opening it would wait for a writer
         else
             tree[relative] = read_file(walk->path().generic_string());
+    }
+    return tree;
+}
+
+file_tree read_tree_and_modes(const std::string &folder)
+{
+    file_tree tree = read_tree(folder);
+    for (auto &item : tree) {
+        std::string path = folder + item.first;
+        // Windows' stat refuses a directory named with a trailing "/".
+        if (path.back() == '/')
+            path.pop_back();
+        std::error_code error;
+        char mode[16];
+        snprintf(mode, sizeof mode, "%o ", (unsigned)fs::symlink_status(fs::path(path), error).permissions());
+        item.second = mode + item.second;
     }
     return tree;
 }

@@ -9,6 +9,9 @@
 // a FIFO as "| fifo".
 typedef std::map<std::string, std::string> file_tree;
 file_tree read_tree(const std::string &folder);
+// read_tree with each path's permission bits first, in octal ("644 " and its bytes), for tests of
+// runs that put modes back too; on Windows they stand for the read-only attribute.
+file_tree read_tree_and_modes(const std::string &folder);
 
 // What differs from expected in actual, one line per path: "gone: ", "changed: " or "new: " and the path.
 std::vector<std::string> differences(const file_tree &expected, const file_tree &actual);

@@ -1,0 +1,182 @@
+// What a user made of the add-on's files, through later runs of the real command line in real
+// Arduino folders, here and under Wine: the fixture folders of 0022 and 1.0-beta4 and, on Linux,
+// a copy of Debian's 1.8.19. Nothing the user wrote is lost, and each run names what it kept.
+#include <ctype.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "install/install.h"
+#include "install/placement.h"
+#include "payload/payload.h"
+#include "recognize/recognize.h"
+#include "tests/support/arduino_fixture.h"
+#include "tests/support/cli_run.h"
+#include "tests/support/file_tree.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+static const char debian_folder[] = "/usr/share/arduino/";
+
+// The plans the tests read are those of every library.
+bool library_selected(const char *)
+{
+    return true;
+}
+
+// Whether bytes stand, byte for byte, in some file below folder.
+static bool found_in(const std::string &folder, const std::string &bytes)
+{
+    for (const auto &file : read_files(folder))
+        if (file.second.find(bytes) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Runs in folders of the releases: each made fresh below a scratch folder of the test's own.
+class user_changes : public testing::Test {
+protected:
+    // Why the release's folder cannot be had here; "" when it can.
+    static std::string unavailable(const std::string &release)
+    {
+#ifdef _WIN32
+        if (release == "1.8.19")
+            return "Debian's 1.8.19 is copied by a shell script, and its links into /usr hold loops that Wine follows";
+#else
+        if (release == "1.8.19" && !fs::is_directory(debian_folder))
+            return std::string("no ") + debian_folder + ": scripts/install-deps installs Debian's arduino";
+#endif
+        return "";
+    }
+
+    // The fixture folder of the release, or for 1.8.19 a copy of Debian's.
+    std::string make_folder(const std::string &release)
+    {
+        std::string folder = scratch.path() + release + "/";
+        if (release != "1.8.19") {
+            EXPECT_EQ(0, make_arduino_folder(folder, release)) << release;
+            return folder;
+        }
+#ifndef _WIN32
+        std::string command =
+            "'" VANTORIX_SOURCE_DIR "/scripts/copy-arduino' " + std::string(debian_folder) + " '" + folder + "' >/dev/null";
+        EXPECT_EQ(0, system(command.c_str())) << command;
+#endif
+        return folder;
+    }
+
+    // A fresh copy of a folder, its links kept as links, for one run of a table.
+    std::string copy_of(const std::string &pristine)
+    {
+        std::string copy = scratch.path() + "run/";
+        fs::remove_all(copy);
+        // Without the trailing "/", which the Windows C runtime's stat refuses.
+        fs::copy(fs::path(pristine).parent_path(), fs::path(copy).parent_path(),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        return copy;
+    }
+
+    temp_folder scratch;
+};
+
+// The same in each release, one test each.
+class each_release : public user_changes, public testing::WithParamInterface<const char *> {};
+
+static std::string release_name(const testing::TestParamInfo<const char *> &info)
+{
+    std::string name = std::string("arduino_") + info.param;
+    for (char &c : name)
+        if (!isalnum((unsigned char)c))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(releases, each_release, testing::Values("0022", "1.0-beta4", "1.8.19"), release_name);
+
+// A user's change to the add-on's files, then one more run: nothing the user wrote is lost, and
+// the run names what it kept or replaced.
+TEST_P(each_release, nothing_the_user_wrote_is_lost_by_a_later_run)
+{
+    std::string missing = unavailable(GetParam());
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    std::string pristine = make_folder(GetParam());
+    ASSERT_EQ(1, detect_version(pristine.c_str())) << GetParam();
+    std::string example, library_file;
+    for (const placement &place : plan_install(EVERY_LIBRARY)) {
+        char library[256];
+        bool optional = optional_library_of(payload_name[place.entry], library);
+        if (place.action == PLACE_WRITE && optional && has_suffix(place.path.c_str(), ".pde") && example.empty())
+            example = place.path;
+        else if (place.action == PLACE_WRITE && optional && has_suffix(place.path.c_str(), ".h") &&
+                 library_file.empty())
+            library_file = place.path;
+    }
+    ASSERT_FALSE(example.empty() || library_file.empty());
+    const std::string added = library_file.substr(0, library_file.rfind('/') + 1) + "notes.txt";
+    enum { EDIT, DELETE, ADD };
+    struct Case {
+        const char *name;
+        int change;
+        std::string path;
+        // What the install, the install --replace-changed, verify and uninstall print, "@" for
+        // the path; "" when the run names nothing the user made.
+        const char *lines[4];
+    };
+    const Case cases[] = {
+        {"an edited example", EDIT, example,
+         {"kept, changed since the install: @", "replaced by the add-on's version: @ (yours is kept as @.yours)",
+          "changed since the install: @", "kept, changed since the install: @"}},
+        {"an edited library file", EDIT, library_file,
+         {"kept, changed since the install: @", "replaced by the add-on's version: @ (yours is kept as @.yours)",
+          "changed since the install: @", "kept, changed since the install: @"}},
+        {"a deleted example", DELETE, example, {"", "", "missing: @", ""}},
+        {"a file the user added in a library", ADD, added, {"", "", "", "kept, made after the install: @"}},
+    };
+    const std::vector<std::string> runs[] = {
+        {"install", "--libraries=all"}, {"install", "--libraries=all", "--replace-changed"}, {"verify"}, {"uninstall"}};
+    for (const Case &c : cases)
+        for (int r = 0; r < 4; r++) {
+            SCOPED_TRACE(testing::Message() << c.name << ", then " << runs[r].back());
+            std::string arduino = copy_of(pristine), words = std::string("my own words: ") + c.name + "\n";
+            const auto before = read_tree_and_modes(arduino);
+            ASSERT_EQ(0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+            if (c.change == DELETE)
+                fs::remove(arduino + c.path);
+            else
+                make_tree(arduino, {c.path + "=" + words});
+            std::vector<std::string> arguments = runs[r];
+            arguments.insert(arguments.begin() + 1, arduino);
+            program_run run = run_cli(arguments, scratch.path());
+            bool verify_finds = r == 2 && c.change != ADD;
+            EXPECT_EQ(verify_finds ? 1 : 0, run.status) << run.err;
+            std::string line = c.lines[r];
+            for (size_t at; (at = line.find('@')) != std::string::npos;)
+                line.replace(at, 1, c.path);
+            if (!line.empty()) {
+                EXPECT_NE(std::string::npos, run.out.find(line + "\n")) << run.out;
+            } else {
+                EXPECT_EQ(std::string::npos, run.out.find("kept")) << run.out;
+            }
+            if (c.change != DELETE) {
+                EXPECT_TRUE(found_in(arduino, words)) << "the user's words are gone";
+            }
+            if (r == 3) {
+                EXPECT_EQ(c.change == DELETE ? "The Arduino folder is as it was before the add-on.\n"
+                                             : line + "\nThe add-on is removed; the 1 file named above is kept "
+                                                      "because you changed or made it.\n",
+                          run.out);
+                // The uninstall claims no more than it did: what stays is the user's file
+                // and the directories that hold it.
+                std::vector<std::string> stays;
+                for (size_t end = 0; c.change != DELETE && end != std::string::npos;) {
+                    end = c.path.find('/', end + 1);
+                    std::string path = end == std::string::npos ? c.path : c.path.substr(0, end + 1);
+                    if (before.count(path) == 0)
+                        stays.push_back("new: " + path);
+                }
+                EXPECT_EQ(stays, differences(before, read_tree_and_modes(arduino)));
+            }
+        }
+}
