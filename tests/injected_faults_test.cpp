@@ -212,8 +212,9 @@ protected:
     }
 
     // Whatever a faulted install printed, exit 0 only with the installed folder, and never an
-    // entry without the record; a second install completes and an uninstall gives the folder back.
-    std::vector<std::string> install_with_fault(int fault_at)
+    // entry without the record, nor before its originals' copies are on the disk; a second install
+    // completes and an uninstall gives the folder back. call is the faulted one of the counted run.
+    std::vector<std::string> install_with_fault(int fault_at, const traced_call &call)
     {
         std::string base = disk + "install-" + std::to_string(fault_at) + "/", arduino = base + "arduino/";
         copy_folder(pristine, arduino);
@@ -223,6 +224,10 @@ protected:
         if (!run.failure.empty() || !run.faulted)
             return {"not faulted: " + run.failure};
         file_tree after = folder_state(arduino, false);
+        std::string originals = "/counted/" + std::string(record_folder) + "originals";
+        if (call.kind == CALL_FLUSH && call.paths[0].find(originals) != std::string::npos &&
+            !differences(before_state, after).empty())
+            problems.push_back("a copy of an original not on the disk, yet entries written");
         if (run.status == 0) {
             if (output.out.compare(0, 16, "Arduino 1.8.19: ") != 0)
                 problems.push_back("exit 0 with " + output.out);
@@ -300,7 +305,7 @@ TEST_F(injected_faults, an_install_with_any_one_call_failed_never_claims_a_folde
     if (calls.empty())
         return;
     auto started = std::chrono::steady_clock::now();
-    auto problems = in_parallel((int)calls.size(), [&](int k) { return install_with_fault(k); });
+    auto problems = in_parallel((int)calls.size(), [&](int k) { return install_with_fault(k, calls[(size_t)k - 1]); });
     for (size_t k = 0; k < calls.size(); k++) {
         SCOPED_TRACE(testing::Message() << "fault " << k + 1 << " of " << calls.size() << ", errno "
                                         << causes[(k + 1) % 3] << " at " << described(calls[k]));
