@@ -197,18 +197,27 @@ protected:
         return calls;
     }
 
-    // The run of words in the folder arduino within base with its fault_at-th faultable call failed.
-    traced_run faulted_run(const std::vector<std::string> &words, const std::string &base, int fault_at,
-                           program_run &output)
+    // An install (or uninstall) in a copy of folder at base + "arduino/", its fault_at-th faultable
+    // call failed.
+    struct faulted {
+        std::string base, arduino;
+        traced_run run;
+        program_run output;
+    };
+    faulted faulted_run(const std::string &folder, bool uninstall, int fault_at)
     {
+        faulted made;
+        made.base = disk + (uninstall ? "uninstall-" : "install-") + std::to_string(fault_at) + "/";
+        made.arduino = made.base + "arduino/";
+        copy_folder(folder, made.arduino);
         trace_plan plan;
         plan.fault_kinds = faulted_kinds;
         plan.fault_at = fault_at;
         plan.fault_errno = causes[fault_at % 3];
-        plan.output = base + "faulted";
-        traced_run run = run_traced(words, plan);
-        output = {run.status, read_file(base + "faulted.out"), read_file(base + "faulted.err")};
-        return run;
+        plan.output = made.base + "faulted";
+        made.run = run_traced(uninstall ? uninstall_words(made.arduino) : install_words(made.arduino), plan);
+        made.output = {made.run.status, read_file(plan.output + ".out"), read_file(plan.output + ".err")};
+        return made;
     }
 
     // Whatever a faulted install printed, exit 0 only with the installed folder, and never an
@@ -216,13 +225,13 @@ protected:
     // completes and an uninstall gives the folder back. call is the faulted one of the counted run.
     std::vector<std::string> install_with_fault(int fault_at, const traced_call &call)
     {
-        std::string base = disk + "install-" + std::to_string(fault_at) + "/", arduino = base + "arduino/";
-        copy_folder(pristine, arduino);
-        program_run output;
-        traced_run run = faulted_run(install_words(arduino), base, fault_at, output);
-        std::vector<std::string> problems;
+        faulted made = faulted_run(pristine, false, fault_at);
+        const std::string &base = made.base, &arduino = made.arduino;
+        const traced_run &run = made.run;
+        const program_run &output = made.output;
         if (!run.failure.empty() || !run.faulted)
             return {"not faulted: " + run.failure};
+        std::vector<std::string> problems;
         file_tree after = folder_state(arduino, false);
         std::string originals = "/counted/" + std::string(record_folder) + "originals";
         if (call.kind == CALL_FLUSH && call.paths[0].find(originals) != std::string::npos &&
@@ -251,7 +260,9 @@ protected:
         if (again.status != 0)
             problems.push_back("the second install failed: " + again.err);
         // A whole install before it leaves a board list that the second one merges anew.
-        const file_tree &expected = after.at(board_list) == final.at(board_list) ? final_twice : final;
+        auto merged = after.find(board_list);
+        bool whole = merged != after.end() && merged->second == final.at(board_list);
+        const file_tree &expected = whole ? final_twice : final;
         add(problems, "after the second install: ", differences(expected, folder_state(arduino, false)));
         add(problems, "after the second install: ", temporary_files(arduino, before));
         program_run undo = run_cli({"uninstall", arduino}, base);
@@ -266,22 +277,21 @@ protected:
     // says a file was kept (nothing was changed), and a second uninstall finishes the job.
     std::vector<std::string> uninstall_with_fault(int fault_at)
     {
-        std::string base = disk + "uninstall-" + std::to_string(fault_at) + "/", arduino = base + "arduino/";
-        copy_folder(installed, arduino);
-        program_run output;
-        traced_run run = faulted_run(uninstall_words(arduino), base, fault_at, output);
+        faulted made = faulted_run(installed, true, fault_at);
+        const std::string &base = made.base, &arduino = made.arduino;
+        if (!made.run.failure.empty() || !made.run.faulted)
+            return {"not faulted: " + made.run.failure};
+        const program_run &output = made.output;
         std::vector<std::string> problems;
-        if (!run.failure.empty() || !run.faulted)
-            return {"not faulted: " + run.failure};
         if (output.out.find("kept, ") != std::string::npos)
             problems.push_back("a file named as kept that no one changed: " + output.out);
         std::vector<std::string> left = differences(before, read_tree(arduino));
-        if (run.status == 0) {
+        if (output.status == 0) {
             if (output.out != restored_line)
                 problems.push_back("exit 0 with " + output.out);
             add(problems, "exit 0, yet ", left);
-        } else if (run.status != 1 || output.err.empty()) {
-            problems.push_back("exit " + std::to_string(run.status) + " with " + output.err);
+        } else if (output.status != 1 || output.err.empty()) {
+            problems.push_back("exit " + std::to_string(output.status) + " with " + output.err);
         }
         program_run again = run_cli({"uninstall", arduino}, base);
         // A run that had finished leaves nothing to undo.
@@ -290,6 +300,24 @@ protected:
         add(problems, "after the second uninstall: ", differences(before, read_tree(arduino)));
         fs::remove_all(base);
         return problems;
+    }
+
+    // Each faultable call of a whole install (or uninstall) failed in turn, each in a copy of its
+    // own; prints how long they took.
+    void fail_each_call(bool uninstall)
+    {
+        std::vector<traced_call> calls = faultable_calls(uninstall ? installed : pristine, uninstall);
+        auto started = std::chrono::steady_clock::now();
+        auto problems = in_parallel((int)calls.size(), [&](int k) {
+            return uninstall ? uninstall_with_fault(k) : install_with_fault(k, calls[(size_t)k - 1]);
+        });
+        for (size_t k = 0; k < calls.size(); k++) {
+            SCOPED_TRACE(testing::Message() << "fault " << k + 1 << " of " << calls.size() << ", errno "
+                                            << causes[(k + 1) % 3] << " at " << described(calls[k]));
+            EXPECT_EQ(std::vector<std::string>(), problems[k]);
+        }
+        printf("%zu %s faults in %.1f s\n", calls.size(), uninstall ? "uninstall" : "install",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
 
     temp_folder scratch;
@@ -301,34 +329,12 @@ protected:
 
 TEST_F(injected_faults, an_install_with_any_one_call_failed_never_claims_a_folder_it_did_not_leave)
 {
-    std::vector<traced_call> calls = faultable_calls(pristine, false);
-    if (calls.empty())
-        return;
-    auto started = std::chrono::steady_clock::now();
-    auto problems = in_parallel((int)calls.size(), [&](int k) { return install_with_fault(k, calls[(size_t)k - 1]); });
-    for (size_t k = 0; k < calls.size(); k++) {
-        SCOPED_TRACE(testing::Message() << "fault " << k + 1 << " of " << calls.size() << ", errno "
-                                        << causes[(k + 1) % 3] << " at " << described(calls[k]));
-        EXPECT_EQ(std::vector<std::string>(), problems[k]);
-    }
-    printf("%zu install faults in %.1f s\n", calls.size(),
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    fail_each_call(false);
 }
 
 TEST_F(injected_faults, an_uninstall_with_any_one_call_failed_never_claims_a_folder_it_did_not_leave)
 {
-    std::vector<traced_call> calls = faultable_calls(installed, true);
-    if (calls.empty())
-        return;
-    auto started = std::chrono::steady_clock::now();
-    auto problems = in_parallel((int)calls.size(), [&](int k) { return uninstall_with_fault(k); });
-    for (size_t k = 0; k < calls.size(); k++) {
-        SCOPED_TRACE(testing::Message() << "fault " << k + 1 << " of " << calls.size() << ", errno "
-                                        << causes[(k + 1) % 3] << " at " << described(calls[k]));
-        EXPECT_EQ(std::vector<std::string>(), problems[k]);
-    }
-    printf("%zu uninstall faults in %.1f s\n", calls.size(),
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    fail_each_call(true);
 }
 
 // Another run changes the record folder or its lock just as the install makes the folder or opens
