@@ -83,7 +83,8 @@ static int keep_original(const char *arduino_dir, const std::string &path, bool 
         return report_replace_failure(REPLACE_FLUSH_FAILED, errno, payload_file_messages, below.c_str(), path.c_str());
     std::string level = copy;
     while (level.size() > strlen(arduino_dir) + strlen(record_folder)) {
-        make_entry_durable(level.c_str());
+        if (make_entry_durable(level.c_str()) != 0)
+            return report_replace_failure(REPLACE_FLUSH_FAILED, errno, payload_file_messages, below.c_str(), path.c_str());
         level.erase(level.rfind('/', level.size() - 2) + 1);
         level.pop_back();
     }

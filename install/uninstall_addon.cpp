@@ -67,6 +67,13 @@ static void note_left(uninstall_outcome &outcome, const std::string &path, int c
     outcome.left.push_back(path + ": " + strerror(cause));
 }
 
+// The record stays: a rerun, once the cause is gone, finishes the job.
+static int report_left()
+{
+    set_error("Unable to remove every file of the add-on; its record stays. Once the cause is gone, run the uninstall again.");
+    return -1;
+}
+
 // Removes the created file at path unless it was changed since, when it has none of the forms
 // the runs wrote: then it is kept, as changed. One that cannot be read is left, with the reason.
 static void remove_created_file(const char *arduino_dir, const std::string &path, const std::set<std::string> &forms,
@@ -193,11 +200,7 @@ static int restore(const char *arduino_dir, install_record &record, uninstall_ou
         if (!found && plain_directory((arduino_dir + directory).c_str()))
             note_made_files(arduino_dir, directory, forms, made);
     outcome.made.assign(made.begin(), made.end());
-    if (outcome.left.empty())
-        return 0;
-    // The record stays: a rerun, once the cause is gone, finishes the job.
-    set_error("Unable to remove every file of the add-on; its record stays. Once the cause is gone, run the uninstall again.");
-    return -1;
+    return outcome.left.empty() ? 0 : report_left();
 }
 
 // Once the folder is back, only the copies are left to remove: a kill from here on must not make
@@ -216,20 +219,19 @@ static int mark_restored(const char *arduino_dir, install_record record)
 }
 
 // The copies and their directories go before the record, so that once the record is gone only
-// the lock is left.
-static void remove_copies(const char *arduino_dir, const install_record &record)
+// the lock is left; one that stays is left, and the record with it.
+static void remove_copies(const char *arduino_dir, const install_record &record, uninstall_outcome &outcome)
 {
-    std::vector<std::string> levels;
-    for (const recorded_original &original : record.originals) {
-        remove_file((arduino_dir + original_copy(original.path)).c_str());
-        add_levels(levels, original_copy(original.path));
-    }
-    for (const std::string &path : record.copying) {
-        remove_file((arduino_dir + original_copy(path)).c_str());
+    std::vector<std::string> copies = record.copying, levels;
+    for (const recorded_original &original : record.originals)
+        copies.push_back(original.path);
+    for (const std::string &path : copies) {
+        if (remove_file((arduino_dir + original_copy(path)).c_str()) != 0 && errno != ENOENT)
+            note_left(outcome, original_copy(path), errno);
         add_levels(levels, original_copy(path));
     }
     levels.erase(std::remove(levels.begin(), levels.end(), std::string(record_folder)), levels.end());
-    remove_empty_directories(arduino_dir, levels);
+    remove_empty_directories(arduino_dir, levels, &outcome);
 }
 
 // Undoes what the record at record_file says, under the lock. Returns 0, or -1 with a message.
@@ -256,9 +258,14 @@ static int undo_record(const char *arduino_dir, const char *record_file, uninsta
     if (restore(arduino_dir, record, outcome) != 0 || mark_restored(arduino_dir, record) != 0)
         return -1;
     run_temporary_tag[0] = '\0';
-    remove_copies(arduino_dir, record);
+    remove_copies(arduino_dir, record, outcome);
+    if (!outcome.left.empty())
+        return report_left();
     make_volume_durable(arduino_dir);
-    remove_file(record_file);
+    if (remove_file(record_file) != 0) {
+        note_left(outcome, std::string(record_folder) + record_file_name, errno);
+        return report_left();
+    }
     // A record written under a tag that a kill kept from reaching the record.
     remove_tagged_files(record_file);
     return 0;
@@ -334,15 +341,26 @@ int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
     }
     // The lock goes while it is held: a run that opens it afterwards makes a lock of its own, and
     // none can hold the old one beside it. Where the system keeps a held file, after the unlock.
-    bool unlinked = remove_file(lock) == 0;
+    int lock_left = remove_file(lock) == 0 || errno == ENOENT ? 0 : errno;
     unlock_record_folder();
-    if (!unlinked)
-        remove_file(lock);
+    if (lock_left != 0)
+        lock_left = remove_file(lock) == 0 || errno == ENOENT ? 0 : errno;
     bool removed = remove_directory(folder) == 0;
+    int cause = errno;
     if (!recorded && (seen || !removed)) {
         set_error(no_record_message);
         uninstall_failure = UNINSTALL_NO_RECORD;
         return -1;
+    }
+    if (!removed) {
+        // Only the lock or the folder is left, which a rerun removes; what someone else put into
+        // the folder is theirs.
+        if (lock_left != 0)
+            note_left(outcome, std::string(record_folder) + record_lock_name, lock_left);
+        else if (cause != ENOTEMPTY && cause != EEXIST)
+            note_left(outcome, record_folder, cause);
+        if (!outcome.left.empty())
+            return report_left();
     }
     if (outcome.unrestored.empty())
         return 0;
