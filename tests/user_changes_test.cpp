@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include "install/install.h"
+#include "install/install_record.h"
 #include "install/placement.h"
 #include "payload/payload.h"
 #include "recognize/recognize.h"
@@ -179,4 +180,107 @@ TEST_P(each_release, nothing_the_user_wrote_is_lost_by_a_later_run)
                 EXPECT_EQ(stays, differences(before, read_tree_and_modes(arduino)));
             }
         }
+}
+
+// The record removed after one install, two, or a failed one; then an uninstall, or one more
+// install (of every library or of none) and an uninstall: it removes the add-on's files of every
+// library, takes its classes out of the jar and its boards out of the board list, keeps an example
+// the user edited and names it, and names every file it could not put back; never saying the
+// folder is as before unless it is. With the copies of the originals left, it is.
+TEST_P(each_release, a_lost_record_never_ends_in_a_false_success)
+{
+    std::string missing = unavailable(GetParam());
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    struct Case {
+        const char *name;
+        int installs;       // before the record is removed
+        bool failed;        // the last of them stops at a file where a directory belongs
+        bool copies_left;   // only record.txt is removed: the originals' copies stay
+        const char *again;  // the libraries of one more install before the uninstall, or null
+        bool edited;        // the user edits an example once the record is gone
+    };
+    const Case cases[] = {
+        {"after one install", 1, false, false, NULL, false},
+        {"after two", 2, false, false, NULL, false},
+        {"after a failed one", 1, true, false, NULL, false},
+        {"after one install, then one more", 1, false, false, "--libraries=all", false},
+        {"after two, then one more", 2, false, false, "--libraries=all", false},
+        {"after a failed one, then one more", 1, true, false, "--libraries=all", false},
+        {"after one install, then one more of no library", 1, false, false, "--libraries=none", false},
+        {"after one install, an example edited", 1, false, false, NULL, true},
+        {"after one install, an example edited, then one more", 1, false, false, "--libraries=all", true},
+        {"with the copies left", 1, false, true, NULL, false},
+        {"with the copies left, then one more", 2, false, true, "--libraries=none", true},
+    };
+    const std::string words = "my own words, after the record was lost\n";
+    std::string pristine = make_folder(GetParam());
+    ASSERT_EQ(1, detect_version(pristine.c_str())) << GetParam();
+    std::string example;
+    for (const placement &place : plan_install(EVERY_LIBRARY)) {
+        char library[256];
+        if (place.action == PLACE_WRITE && optional_library_of(payload_name[place.entry], library) &&
+            has_suffix(place.path.c_str(), ".pde") && example.empty())
+            example = place.path;
+    }
+    ASSERT_FALSE(example.empty());
+    auto pristine_tree = read_tree_and_modes(pristine);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto before = pristine_tree;
+        const std::string blocker = "hardware/zorbel";
+        std::string arduino = copy_of(pristine);
+        for (int i = 0; i < c.installs; i++) {
+            bool fails = c.failed && i + 1 == c.installs;
+            if (fails)
+                make_tree(arduino, {blocker + "=not a directory"});
+            EXPECT_EQ(fails ? 1 : 0, run_cli({"install", arduino, "--libraries=all"}, scratch.path()).status);
+        }
+        fs::remove_all(arduino + record_folder + (c.copies_left ? record_file_name : ""));
+        if (c.failed)
+            fs::remove(arduino + blocker);
+        const std::string kept = "kept, changed since the install: " + example + "\n";
+        if (c.edited)
+            make_tree(arduino, {example + "=" + words});
+        if (c.again != NULL) {
+            program_run again = run_cli({"install", arduino, c.again}, scratch.path());
+            ASSERT_EQ(0, again.status) << again.err;
+            bool writes_example = c.edited && std::string(c.again) == "--libraries=all";
+            EXPECT_EQ(writes_example, again.out.find(kept) != std::string::npos) << again.out;
+        }
+        program_run run = run_cli({"uninstall", arduino}, scratch.path());
+        const auto after = read_tree_and_modes(arduino);
+        if (c.copies_left && !c.edited) {
+            EXPECT_EQ(0, run.status) << run.err;
+            EXPECT_EQ("The Arduino folder is as it was before the add-on.\n", run.out);
+            EXPECT_EQ(before, after);
+        } else if (!c.copies_left) {
+            EXPECT_EQ(1, run.status);
+            EXPECT_NE(std::string::npos, run.err.find("Get each from the Arduino software's own download")) << run.err;
+        }
+        if (run.out.find("as it was before") != std::string::npos) {
+            EXPECT_EQ(before, after) << "says the folder is as before: " << run.out;
+        }
+        if (c.edited) {
+            EXPECT_NE(std::string::npos, run.out.find(kept)) << run.out;
+            EXPECT_TRUE(found_in(arduino, words)) << "the user's words are gone";
+            before[example] = after.count(example) != 0 ? after.at(example) : "";
+        }
+        // Every file that differs from the folder before the add-on is named, and every
+        // directory that does holds one that is: nothing else of the add-on's stays. The jar,
+        // written anew without the add-on's classes, holds the release's members again.
+        EXPECT_EQ(archive_members(pristine + "lib/pde.jar"), archive_members(arduino + "lib/pde.jar"));
+        for (const std::string &difference : differences(before, after)) {
+            SCOPED_TRACE(difference);
+            std::string path = difference.substr(difference.find(": ") + 2);
+            if (difference == "changed: lib/pde.jar" || (c.edited && example.compare(0, path.size(), path) == 0))
+                continue;
+            EXPECT_NE(std::string::npos, run.out.find("not restored: " + path + (path.back() == '/' ? "" : "\n")))
+                << run.out;
+        }
+        // The jar is named only where a class of the add-on's shares a package of the release's.
+        EXPECT_EQ(std::string::npos, run.out.find("not restored: lib/pde.jar")) << run.out;
+        EXPECT_EQ(1, detect_version(arduino.c_str()));
+        EXPECT_FALSE(fs::exists(arduino + record_folder));
+    }
 }
