@@ -109,7 +109,8 @@ int unregister_outside_folder(const char *arduino_dir)
     if (!has_uninstall_list())
         return 0;
     char program_files[PATH_SIZE], folder[PATH_SIZE], program[PATH_SIZE];
-    // Only an administrator's install made one, but an earlier run's may stand beside a user's.
+    // An administrator's install made it. A user who uninstalls a folder that an administrator
+    // installed into meets it too, may not remove it, and the machine's entry stays.
     if (protected_program(program_files, folder, program, arduino_dir) == 0) {
         if (remove_file(program) != 0 && errno != ENOENT)
             return unable_to_remove(program, "");
