@@ -10,8 +10,9 @@
 # second; the command line's uninstall the third (Wine's reg prints no name beyond ASCII), and
 # once more after an uninstall killed at its end left the record folder without a record. Each
 # time the entry, its program and its copy in the temporary folder are gone after, and with the
-# last the "Vantorix" folder. The QuietUninstallString of a folder the user deleted removes the
-# entry, says so once and ends with 3.
+# last the "Vantorix" folder. Started from there, the uninstall refuses a copy of an original
+# with a second name outside the folder. The QuietUninstallString of a folder the user deleted
+# removes the entry, says so once and ends with 3.
 # Usage: uninstall_entry_test.sh <copy-arduino> <emulator> <vantorix_cli.exe> <vantorix_xwindow>
 #        <hold_file.exe>
 # Needs DISPLAY (see with-private-display) and WINEPREFIX, a 64-bit prefix of the test's own.
@@ -166,6 +167,17 @@ EOF
     [ "$(sums "$first")" = "$installed" ] ||
         fail "$version: the refused uninstall changed the folder"
     [ -n "$(listed | grep -F "$key|")" ] || fail "$version: the refused uninstall removed the entry"
+    # Started from Program Files, it still works confined to the folder: a copy of an original
+    # with a second name outside it, as the folder's user can lay one, is refused.
+    outside=$WINEPREFIX/drive_c/keywords-outside.txt
+    ln "$first/vantorix-record/originals/lib/keywords.txt" "$outside" || fail "$version: no second name"
+    run_entry "$(value "$key" QuietUninstallString)" >"$work/out" 2>&1
+    status=$?
+    rm -f "$outside"
+    [ "$status" = 7 ] || fail "$version: the quiet uninstall with a copy of two names ended with $status, not 7"
+    grep -qF 'Unable to read "vantorix-record/originals/lib/keywords.txt".' "$work/out" ||
+        fail "$version: the quiet uninstall with a copy of two names said '$(tr -d '\r' <"$work/out")'"
+    [ "$(sums "$first")" = "$installed" ] || fail "$version: the uninstall refused a copy of two names and changed the folder"
     run_entry "$(value "$key" QuietUninstallString)" >"$work/out" 2>&1 ||
         fail "$version: the quiet uninstall failed: $(tr -d '\r' <"$work/out")"
     # The program beside the record goes once the one started has ended, with its status.
