@@ -12,9 +12,9 @@ bool has_uninstall_list();
 // to the user's own list.
 bool writes_machine_list();
 
-// The Program Files folder the system gives this program (for a 32-bit program on 64-bit
-// Windows, the 32-bit one), where only administrators may write, in the engine's form ending in
-// "/". Returns 0, or -1 when the system names none or it does not fit.
+// The Program Files folder of 32-bit programs ("C:/Program Files (x86)/" on 64-bit Windows, the
+// one folder on 32-bit Windows), for both builds, where only administrators may write, in the
+// engine's form ending in "/". Returns 0, or -1 when the system names none or it does not fit.
 int program_files_folder(char folder[PATH_SIZE]);
 
 // Writes the entry for the add-on in arduino_dir (the engine's form, ending in "/") under key,

@@ -30,9 +30,11 @@ bool writes_machine_list()
 int program_files_folder(char folder[PATH_SIZE])
 {
     char found[MAX_PATH];
-    // The shell's folder call, which Windows XP has too; a 32-bit program is given the 32-bit folder.
+    // Both builds share one entry, so they share the folder of its program: the 32-bit one, which
+    // a 32-bit program is given in any case. 32-bit Windows XP knows only its one folder.
     errno = ENOENT;
-    if (SHGetFolderPathA(NULL, CSIDL_PROGRAM_FILES, NULL, SHGFP_TYPE_CURRENT, found) != S_OK)
+    if (SHGetFolderPathA(NULL, CSIDL_PROGRAM_FILESX86, NULL, SHGFP_TYPE_CURRENT, found) != S_OK &&
+        SHGetFolderPathA(NULL, CSIDL_PROGRAM_FILES, NULL, SHGFP_TYPE_CURRENT, found) != S_OK)
         return -1;
     std::string path = found;
     for (char &c : path)

@@ -32,10 +32,8 @@ export WINEDEBUG=-all
 "$emulator" "$cli" list >/dev/null 2>&1 || { fail "vantorix_cli.exe list failed"; exit 1; }
 temporary=$WINEPREFIX/drive_c/users/$(id -un)/Temp
 program_files=$WINEPREFIX/drive_c/Program\ Files
-# A 32-bit program on 64-bit Windows is given the 32-bit Program Files.
-pe_header=$(od -An -tu4 -j60 -N4 "$cli" | tr -d ' ')
-[ "$(od -An -tx2 -j$((pe_header + 4)) -N2 "$cli" | tr -d ' ')" = 014c ] && bits=' (x86)' || bits=
-protected_folder="$WINEPREFIX/drive_c/Program Files$bits/Vantorix"
+# Both builds keep the program in the folder of 32-bit programs, as they share the one entry.
+protected_folder="$WINEPREFIX/drive_c/Program Files (x86)/Vantorix"
 list=Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall
 "$copy_arduino" /usr/share/arduino "$work/fresh" >/dev/null || { fail "no copy of the Arduino folder"; exit 1; }
 
@@ -133,7 +131,7 @@ for version in win7 win10; do
     entries=$(listed)
     key=$(grep -F '|Vantorix 0.97 (C:\Program Files\Arduino)' <<<"$entries" | cut -d '|' -f 1)
     [ -n "$key" ] || { fail "$version: no entry for C:\\Program Files\\Arduino in: $entries"; continue; }
-    program="C:\\Program Files$bits\\Vantorix\\uninstall-${key#Vantorix }.exe"
+    program="C:\\Program Files (x86)\\Vantorix\\uninstall-${key#Vantorix }.exe"
     # Nothing in the folder, which its user may change, is run by the machine's entry.
     [ ! -e "$first/vantorix-record/uninstall.exe" ] || fail "$version: an uninstall program beside the record"
     cmp -s "$(protected_program "$key")" "$(dirname "$cli")/uninstall.exe" ||
