@@ -36,6 +36,8 @@ std::string uninstall_result_text(const uninstall_outcome &outcome);
 extern const char folder_restored_text[];
 // uninstall_addon and unregister_uninstall_entry with the file work confined to the folder, as
 // every run's is: the uninstall program, run by an administrator, follows no link in it either.
+// Where the system keeps no list of programs, confined_unregister does nothing; for a folder that
+// is gone it removes what lies outside it and says so on stdout.
 int confined_uninstall(const char *folder, uninstall_outcome &outcome);
 int confined_unregister(const char *folder);
 

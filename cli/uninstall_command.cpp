@@ -5,9 +5,11 @@
 #include "cli/cli.h"
 #include "install/install.h"
 #include "payload/payload.h"
+#include "platform/uninstall_entry.h"
 
 const char kept_changed_line[] = "kept, changed since the install: %s\n";
 const char folder_restored_text[] = "The Arduino folder is as it was before the add-on.";
+static const char gone_folder_text[] = "The folder is gone: its entry in the system's list of programs is removed.";
 
 static void add_lines(std::string &text, const char *format, const std::vector<std::string> &paths)
 {
@@ -52,8 +54,15 @@ int confined_uninstall(const char *folder, uninstall_outcome &outcome)
 
 int confined_unregister(const char *folder)
 {
-    if (confine_run(folder) != 0)
-        return -1;
+    if (!has_uninstall_list())
+        return 0;
+    if (confine_run(folder) != 0) {
+        // A folder the user deleted leaves only its entry, which Uninstall could never get past.
+        if (error_cause != ENOENT || unregister_outside_folder(folder) != 0)
+            return -1;
+        printf("%s\n", gone_folder_text);
+        return fflush(stdout) == 0 ? 0 : -1;
+    }
     int unregistered = unregister_uninstall_entry(folder);
     end_run_confinement();
     return unregistered;
@@ -80,10 +89,12 @@ int uninstall_command(int argc, char **argv)
     char folder[PATH_SIZE];
     if (folder_argument(argv[0], folder) != 0)
         return 1;
-    // Files left unrestored end the record too: the entry that would run it goes with it.
+    // Files left unrestored end the record too, and with no record (an uninstall killed at its
+    // end) nothing is left to undo: the entry that would run it goes with it.
     int reported = uninstall_and_report(folder);
     int status = reported == 0 ? 0 : 1;
-    if ((reported == 0 || uninstall_failure == UNINSTALL_NOT_RESTORED) && confined_unregister(folder) != 0) {
+    bool ended = reported == 0 || uninstall_failure == UNINSTALL_NOT_RESTORED || uninstall_failure == UNINSTALL_NO_RECORD;
+    if (ended && confined_unregister(folder) != 0) {
         print_failure();
         status = 1;
     }

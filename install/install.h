@@ -118,6 +118,9 @@ extern size_t uninstall_program_size;
 // After an uninstall: the program, the record folder when empty, then the entry removed. Returns
 // 0, or -1 with a message; the entry then stays.
 int unregister_uninstall_entry(const char *arduino_dir);
+// Its part outside the folder, for a folder that is gone: the program an administrator's entry
+// starts, its folder when empty, then the entry. Returns 0, or -1 with a message.
+int unregister_outside_folder(const char *arduino_dir);
 
 // Compares what an install of the chosen libraries places with the payload: each file missing
 // or different, each patched jar member as "jar!member", the board list when its end is not the

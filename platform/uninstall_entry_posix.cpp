@@ -1,4 +1,6 @@
 // Linux keeps no list of installed programs: the uninstall program runs where it is.
+#include <errno.h>
+
 #include "platform/uninstall_entry.h"
 
 bool has_uninstall_list()
@@ -6,7 +8,18 @@ bool has_uninstall_list()
     return false;
 }
 
-int write_uninstall_entry(const char *, const char *, const char *, unsigned long)
+bool writes_machine_list()
+{
+    return false;
+}
+
+int program_files_folder(char *)
+{
+    errno = ENOENT;
+    return -1;
+}
+
+int write_uninstall_entry(const char *, const char *, const char *, unsigned long, bool)
 {
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <string>
 #include <windows.h>
+#include <shlobj.h>
 
 #include "platform/file_system.h"
 #include "platform/uninstall_entry.h"
@@ -15,6 +16,34 @@ static const REGSAM list_view = KEY_WOW64_64KEY;
 bool has_uninstall_list()
 {
     return true;
+}
+
+bool writes_machine_list()
+{
+    HKEY list;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, uninstall_list, 0, KEY_CREATE_SUB_KEY | list_view, &list) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(list);
+    return true;
+}
+
+int program_files_folder(char folder[PATH_SIZE])
+{
+    char found[MAX_PATH];
+    // Both builds share one entry, so they share the folder of its program: the 32-bit one, which
+    // a 32-bit program is given in any case. 32-bit Windows XP knows only its one folder.
+    errno = ENOENT;
+    if (SHGetFolderPathA(NULL, CSIDL_PROGRAM_FILESX86, NULL, SHGFP_TYPE_CURRENT, found) != S_OK &&
+        SHGetFolderPathA(NULL, CSIDL_PROGRAM_FILES, NULL, SHGFP_TYPE_CURRENT, found) != S_OK)
+        return -1;
+    std::string path = found;
+    for (char &c : path)
+        if (c == '\\')
+            c = '/';
+    if (path.empty() || path.size() + 1 >= PATH_SIZE)
+        return -1;
+    snprintf(folder, PATH_SIZE, "%s%s", path.c_str(), path.back() == '/' ? "" : "/");
+    return 0;
 }
 
 static int registry_failure(LONG error)
@@ -67,16 +96,14 @@ static LONG delete_entry(HKEY root, const char *key)
     return call != NULL ? call(root, path.c_str(), list_view, 0) : RegDeleteKeyA(root, path.c_str());
 }
 
-int write_uninstall_entry(const char *key, const char *arduino_dir, const char *program, unsigned long size_kb)
+int write_uninstall_entry(const char *key, const char *arduino_dir, const char *program, unsigned long size_kb,
+                          bool machine)
 {
-    // Only an administrator's run may write the machine's list.
     HKEY entry;
-    LONG error = create_entry(HKEY_LOCAL_MACHINE, key, &entry);
+    LONG error = create_entry(machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, key, &entry);
     // The user's entry of an earlier run without those rights gives way to the machine's.
-    if (error == ERROR_SUCCESS)
+    if (error == ERROR_SUCCESS && machine)
         delete_entry(HKEY_CURRENT_USER, key);
-    if (error == ERROR_ACCESS_DENIED)
-        error = create_entry(HKEY_CURRENT_USER, key, &entry);
     if (error != ERROR_SUCCESS)
         return registry_failure(error);
     std::string folder = windows_path(arduino_dir), command = "\"" + windows_path(program) + "\"";

@@ -2,12 +2,17 @@
 # Under Wine, Windows 7 and then Windows 10: installs by the command line into three copies of
 # Debian's 1.8.19 below the prefix's Program Files, one named beyond ASCII, make one Uninstall
 # entry each, with every value, and a second install into the same copy keeps the one entry; an
-# install without a folder takes the one copy there is, and refuses none or three. The entry's
-# QuietUninstallString gives the first copy back byte for byte, with a held jar refused first;
-# the second's UninstallString's window, clicked through, refuses while that jar is held, then
-# on a second Remove gives back the second; the command line's uninstall the third (Wine's reg
-# prints no name beyond ASCII). Each time the entry, the uninstall program beside the record and
-# its copy in the temporary folder are gone after.
+# install without a folder takes the one copy there is, and refuses none or three. Wine runs as
+# administrator: each entry is the machine's and starts a program of its own in Program Files'
+# "Vantorix" folder, none in the Arduino folder. The entry's QuietUninstallString gives the
+# first copy back byte for byte, with a held jar refused first; the second's UninstallString's
+# window, clicked through, refuses while that jar is held, then on a second Remove gives back the
+# second; the command line's uninstall the third (Wine's reg prints no name beyond ASCII), and
+# once more after an uninstall killed at its end left the record folder without a record. Each
+# time the entry, its program and its copy in the temporary folder are gone after, and with the
+# last the "Vantorix" folder. Started from there, the uninstall refuses a copy of an original
+# with a second name outside the folder. The QuietUninstallString of a folder the user deleted
+# removes the entry, says so once and ends with 3.
 # Usage: uninstall_entry_test.sh <copy-arduino> <emulator> <vantorix_cli.exe> <vantorix_xwindow>
 #        <hold_file.exe>
 # Needs DISPLAY (see with-private-display) and WINEPREFIX, a 64-bit prefix of the test's own.
@@ -27,6 +32,8 @@ export WINEDEBUG=-all
 "$emulator" "$cli" list >/dev/null 2>&1 || { fail "vantorix_cli.exe list failed"; exit 1; }
 temporary=$WINEPREFIX/drive_c/users/$(id -un)/Temp
 program_files=$WINEPREFIX/drive_c/Program\ Files
+# Both builds keep the program in the folder of 32-bit programs, as they share the one entry.
+protected_folder="$WINEPREFIX/drive_c/Program Files (x86)/Vantorix"
 list=Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall
 "$copy_arduino" /usr/share/arduino "$work/fresh" >/dev/null || { fail "no copy of the Arduino folder"; exit 1; }
 
@@ -68,9 +75,12 @@ release_jar() {
     wait "$holder_pid"
     rm -f "$work/release"
 }
+# The program an entry of key starts, in the protected folder.
+protected_program() { echo "$protected_folder/uninstall-${1#Vantorix }.exe"; }
 no_leftovers() {
     local folder=$1 key=$2
     [ ! -e "$folder/vantorix-record" ] || fail "$folder/vantorix-record is still there"
+    [ ! -e "$(protected_program "$key")" ] || fail "the program of $key is still in $protected_folder"
     [ -z "$(listed | grep -F "$key|")" ] || fail "the entry $key is still listed"
     [ -z "$(ls "$temporary" | grep vantorix-uninstall)" ] || fail "a copy is left in $temporary: $(ls "$temporary")"
 }
@@ -99,18 +109,33 @@ for version in win7 win10; do
     done
     entries=$(listed)
     [ "$(wc -l <<<"$entries")" = 3 ] || fail "$version: the list shows, not three entries: $entries"
-    # The command line's uninstall takes the entry away too.
-    "$emulator" "$cli" uninstall "C:/Program Files/arduino-1.8.19 Иван" >"$work/out" 2>&1 ||
-        fail "$version: the command line's uninstall failed: $(cat "$work/out")"
-    diff -r "$work/fresh" "$third" >"$work/diff" || fail "$version: the third copy differs: $(head "$work/diff")"
-    [ "$(listed | wc -l)" = 2 ] || fail "$version: the command line's uninstall left the entry: $(listed)"
+    [ "$(ls "$protected_folder" | wc -l)" = 3 ] || fail "$version: not three programs: $(ls "$protected_folder")"
+    # The command line's uninstall takes the entry away too; also when an uninstall killed at its
+    # end left only the lock and a program beside it, as an earlier run of a user's put it there.
+    third_key=$(listed | grep -vF -e 'Program Files\Arduino)' -e 'arduino-1.8.19)' | cut -d '|' -f 1)
+    for left in "" "lock and program"; do
+        if [ -n "$left" ]; then
+            "$emulator" "$cli" install "C:/Program Files/arduino-1.8.19 Иван" >"$work/out" 2>&1 || fail "$version: install again: $(cat "$work/out")"
+            rm -rf "$third" && cp -a "$work/fresh" "$third" && mkdir "$third/vantorix-record" &&
+                : >"$third/vantorix-record/lock" && cp "$(dirname "$cli")/uninstall.exe" "$third/vantorix-record/" ||
+                fail "$version: no record folder without a record"
+        fi
+        "$emulator" "$cli" uninstall "C:/Program Files/arduino-1.8.19 Иван" >"$work/out" 2>&1
+        status=$?
+        [ "$status" = $([ -n "$left" ] && echo 1 || echo 0) ] ||
+            fail "$version: the command line's uninstall ($left) ended with $status: $(cat "$work/out")"
+        diff -r "$work/fresh" "$third" >"$work/diff" || fail "$version: the third copy differs ($left): $(head "$work/diff")"
+        [ "$(listed | wc -l)" = 2 ] || fail "$version: the command line's uninstall ($left) left the entry: $(listed)"
+        no_leftovers "$third" "$third_key"
+    done
     entries=$(listed)
     key=$(grep -F '|Vantorix 0.97 (C:\Program Files\Arduino)' <<<"$entries" | cut -d '|' -f 1)
     [ -n "$key" ] || { fail "$version: no entry for C:\\Program Files\\Arduino in: $entries"; continue; }
-    program='C:\Program Files\Arduino\vantorix-record\uninstall.exe'
-    [ -f "$first/vantorix-record/uninstall.exe" ] || fail "$version: no uninstall program beside the record"
-    cmp -s "$first/vantorix-record/uninstall.exe" "$(dirname "$cli")/uninstall.exe" ||
-        fail "$version: the uninstall program beside the record is not the one built"
+    program="C:\\Program Files (x86)\\Vantorix\\uninstall-${key#Vantorix }.exe"
+    # Nothing in the folder, which its user may change, is run by the machine's entry.
+    [ ! -e "$first/vantorix-record/uninstall.exe" ] || fail "$version: an uninstall program beside the record"
+    cmp -s "$(protected_program "$key")" "$(dirname "$cli")/uninstall.exe" ||
+        fail "$version: the program in $protected_folder is not the one built"
     while IFS='|' read -r name want; do
         got=$(value "$key" "$name")
         [ "$got" = "$want" ] || fail "$version: $name is '$got', not '$want'"
@@ -140,6 +165,17 @@ EOF
     [ "$(sums "$first")" = "$installed" ] ||
         fail "$version: the refused uninstall changed the folder"
     [ -n "$(listed | grep -F "$key|")" ] || fail "$version: the refused uninstall removed the entry"
+    # Started from Program Files, it still works confined to the folder: a copy of an original
+    # with a second name outside it, as the folder's user can lay one, is refused.
+    outside=$WINEPREFIX/drive_c/keywords-outside.txt
+    ln "$first/vantorix-record/originals/lib/keywords.txt" "$outside" || fail "$version: no second name"
+    run_entry "$(value "$key" QuietUninstallString)" >"$work/out" 2>&1
+    status=$?
+    rm -f "$outside"
+    [ "$status" = 7 ] || fail "$version: the quiet uninstall with a copy of two names ended with $status, not 7"
+    grep -qF 'Unable to read "vantorix-record/originals/lib/keywords.txt".' "$work/out" ||
+        fail "$version: the quiet uninstall with a copy of two names said '$(tr -d '\r' <"$work/out")'"
+    [ "$(sums "$first")" = "$installed" ] || fail "$version: the uninstall refused a copy of two names and changed the folder"
     run_entry "$(value "$key" QuietUninstallString)" >"$work/out" 2>&1 ||
         fail "$version: the quiet uninstall failed: $(tr -d '\r' <"$work/out")"
     # The program beside the record goes once the one started has ended, with its status.
@@ -180,6 +216,21 @@ EOF
     diff -r "$work/fresh" "$second" >"$work/diff" || fail "$version: the second copy differs: $(head "$work/diff")"
     wait_for 10 eval '[ ! -e "$second/vantorix-record" ]'
     no_leftovers "$second" "$key"
+    wait_for 10 eval '[ ! -e "$protected_folder" ]' || fail "$version: $protected_folder stays: $(ls "$protected_folder")"
+
+    # A folder the user deleted: its entry goes, and its program, with one message.
+    "$emulator" "$cli" install "C:/Program Files/Arduino" >"$work/out" 2>&1 || fail "$version: install again: $(cat "$work/out")"
+    key=$(listed | cut -d '|' -f 1)
+    rm -rf "$first"
+    run_entry "$(value "$key" QuietUninstallString)" >"$work/out" 2>&1
+    status=$?
+    [ "$status" = 3 ] || fail "$version: the quiet uninstall of a deleted folder ended with $status"
+    wait_for 10 eval '[ ! -e "$protected_folder" ]'
+    no_leftovers "$first" "$key"
+    [ "$(tr -d '\r' <"$work/out")" = 'Unable to open the Arduino folder "C:/Program Files/Arduino/".
+No such file or directory
+The folder is gone: its entry in the system'"'"'s list of programs is removed.' ] ||
+        fail "$version: the quiet uninstall of a deleted folder said '$(tr -d '\r' <"$work/out")'"
     rm -rf "$first" "$second" "$third"
 done
 

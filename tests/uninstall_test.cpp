@@ -496,12 +496,14 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
         bool installed;
         int status;
         std::string before;  // "lock", "read-only lib", "linked copies", "linked record", "damaged record",
-                             // "bound driver", "lost record", "lost record, installed again"
+                             // "bound driver", "lost record", "lost record, installed again", "gone"
     };
+    const std::string gone = scratch.path() + "gone/";
     const Case cases[] = {
         {"no folder", "--quiet", true, 2, ""},
         {"an unknown option", "--loud '" + arduino + "'", true, 2, ""},
         {"no record", "--quiet '" + arduino + "'", false, 3, ""},
+        {"a folder the user deleted", "--quiet '" + gone + "'", false, 3, "gone"},
         {"another run's lock", "--quiet '" + arduino + "'", true, 4, "lock"},
         {"a jar the system refuses", "--quiet '" + arduino + "'", true, 6, "read-only lib"},
         {"a link among the record's files", "--quiet '" + arduino + "'", true, 6, "linked copies"},
@@ -567,6 +569,10 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
             EXPECT_EQ(std::string("The Arduino folder is as it was before the add-on.\n") +
                           (driver ? "nothing to remove: the INF store holds no copy of the payload's INFs\n" : ""),
                       read_file(out));
+        } else if (c.before == "gone") {
+            // Said once: there is no entry to remove after it.
+            EXPECT_EQ("", read_file(out));
+            EXPECT_EQ("Unable to open the Arduino folder \"" + gone + "\".\nNo such file or directory\n", read_file(err));
         } else if (c.status == 11) {
             EXPECT_EQ("not restored: lib/keywords.txt\n", read_file(out));
             EXPECT_FALSE(fs::exists(arduino + "vantorix-record"));

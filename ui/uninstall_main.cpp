@@ -19,9 +19,9 @@ bool library_selected(const char *)
 }
 
 // Once the folder is back (files a lost record never knew may stay unrestored), or when it has no
-// record to undo (an uninstall killed at its end), the program beside the record and the system's
-// entry go too; the program that started this copy has the status by then, as its file must be
-// gone first.
+// record to undo (an uninstall killed at its end, a folder that is gone), the uninstall program
+// the entry starts and the system's entry go too; the program that started this copy has the
+// status by then, as its file must be gone first.
 static int finish(int status)
 {
     release_starter(status);
