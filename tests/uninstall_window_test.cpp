@@ -1,6 +1,7 @@
 // The uninstall window on real widgets, after a real install into a fixture folder: Remove with a
-// file the user changed, Remove while another run holds the folder's lock, then once more, and
-// the USB serial driver kept, removed, or kept while a device uses it, in a store of the test's own.
+// file the user changed and with thirty files the user made, Remove while another run holds the
+// folder's lock, then once more, and the USB serial driver kept, removed, or kept while a device
+// uses it, in a store of the test's own.
 // gtest comes first: the X11 headers behind FLTK's define None, which gtest uses as a name.
 #include <gtest/gtest.h>
 
@@ -9,7 +10,11 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Progress.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <filesystem>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -22,6 +27,7 @@
 #include "tests/support/event_loop.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/temp_folder.h"
+#include "tools/png_file.h"
 #include "ui/uninstall.h"
 
 bool library_selected(const char *)
@@ -95,6 +101,100 @@ TEST_F(uninstall_window_test, names_the_folder_then_the_files_it_kept)
             after.erase(level);
     after.erase(edited);
     EXPECT_EQ(tree_items(pristine), tree_items(after));
+}
+
+static bool overlap(const Fl_Widget *a, const Fl_Widget *b)
+{
+    return a->x() < b->x() + b->w() && b->x() < a->x() + a->w() && a->y() < b->y() + b->h() && b->y() < a->y() + a->h();
+}
+
+// Whether the wrapped label fits its box whole, as FLTK draws a label aligned left: 3 pixels kept
+// free on each side.
+static bool shown_whole(const Fl_Widget *widget)
+{
+    fl_font(widget->labelfont(), widget->labelsize());
+    int width = widget->w() - 6, w = width, h = 0;
+    fl_measure(widget->label(), w, h);
+    return w <= width && h <= widget->h();
+}
+
+// Whether any row from top to bottom (not included) holds a dark pixel: text, not a frame.
+static bool ink_in_rows(const unsigned char *rgb, int width, int top, int bottom)
+{
+    for (int y = top; y < bottom; y++)
+        for (int x = 4; x < width - 4; x++) {
+            const unsigned char *pixel = rgb + 3 * (y * width + x);
+            if (pixel[0] < 96 && pixel[1] < 96 && pixel[2] < 96)
+                return true;
+        }
+    return false;
+}
+
+// More files named than the window has room for: each one in a list that scrolls, the outcome and
+// the driver's line whole below it, and nothing drawn over the progress bar or below it.
+TEST_F(uninstall_window_test, a_long_list_of_named_files_scrolls_and_the_outcome_and_driver_line_show_whole)
+{
+    std::vector<std::string> made, lines;
+    for (int i = 0; i < 30; i++) {
+        std::string path = "examples/Zorbel/Release/SendBytes/my own sketch " + std::to_string(i) + ".pde";
+        made.push_back(path + "=// mine\n");
+        lines.push_back("kept, made after the install: " + path);
+    }
+    // One path too long for a line of the list: it wraps rather than running out of sight.
+    std::string long_path = "examples/Zorbel/Release/SendBytes/" + std::string(120, 'n') + ".pde";
+    made.push_back(long_path + "=// mine too\n");
+    lines.push_back("kept, made after the install: " + long_path);
+    make_tree(arduino, made);
+
+    press_remove();
+    EXPECT_EQ("The add-on is removed; the 31 files named above are kept because you changed or made them.\n\n" +
+                  std::string(driver_stays),
+              uninstall_message_box->label());
+    EXPECT_TRUE(shown_whole(uninstall_message_box)) << "size " << uninstall_message_box->labelsize();
+    ASSERT_TRUE(uninstall_list_display->visible());
+    std::string listed = uninstall_list_display->buffer()->text();
+    for (const std::string &line : lines)
+        EXPECT_NE(std::string::npos, listed.find(line + (line == lines.back() ? "" : "\n"))) << line;
+    EXPECT_EQ(lines.size(), (size_t)std::count(listed.begin(), listed.end(), '\n') + 1) << listed;
+
+    // Neither the list nor the message runs over another widget.
+    for (int i = 0; i < uninstall_window->children(); i++) {
+        const Fl_Widget *child = uninstall_window->child(i);
+        if (!child->visible() || child == uninstall_list_display || child == uninstall_message_box)
+            continue;
+        EXPECT_FALSE(overlap(child, uninstall_list_display)) << "the list is drawn over child " << i;
+        EXPECT_FALSE(overlap(child, uninstall_message_box)) << "the message is drawn over child " << i;
+    }
+    EXPECT_FALSE(overlap(uninstall_list_display, uninstall_message_box));
+
+    // Every line can be scrolled into the list's view.
+    for (const std::string &line : lines) {
+        SCOPED_TRACE(line);
+        int start = (int)listed.find(line), x = 0, y = 0;
+        // As the scroll bar does: the first line shown is the one the line starts on.
+        uninstall_list_display->scroll(uninstall_list_display->count_lines(0, start, true) + 1, 0);
+        Fl::check();
+        ASSERT_NE(0, uninstall_list_display->position_to_xy(start, &x, &y));
+        EXPECT_GE(y, uninstall_list_display->y());
+        EXPECT_LT(y, uninstall_list_display->y() + uninstall_list_display->h());
+    }
+
+    // As a person sees it: no text between the room and the progress bar, nor below the bar.
+    for (int i = 0; i < 10; i++)
+        Fl::wait(0.03);
+    Fl::flush();
+    uninstall_window->make_current();
+    int width = uninstall_window->w(), height = uninstall_window->h();
+    unsigned char *rgb = fl_read_image(NULL, 0, 0, width, height);
+    ASSERT_NE(nullptr, rgb);
+    std::string folder = std::string(VANTORIX_BIN_DIR) + "/../screenshots/uninstall_window/";
+    std::filesystem::create_directories(folder);
+    write_rgb_png((folder + "thirty_files_kept.png").c_str(), width, height, rgb);
+    int room_bottom = uninstall_message_box->y() + uninstall_message_box->h() + 2;
+    EXPECT_FALSE(ink_in_rows(rgb, width, room_bottom, uninstall_progress->y())) << "text above the progress bar";
+    EXPECT_FALSE(ink_in_rows(rgb, width, uninstall_progress->y() + uninstall_progress->h(), 245))
+        << "text below the progress bar";
+    delete[] rgb;
 }
 
 TEST_F(uninstall_window_test, a_held_lock_is_named_and_remove_goes_through_once_it_is_free)
