@@ -256,7 +256,8 @@ TEST(install_run, a_folder_that_cannot_be_opened_gets_none_of_the_last_refusals_
         ASSERT_TRUE(c.cause());
         install_from_copy_page();
         ASSERT_TRUE(run_until(shows_refusal));
-        EXPECT_NE(std::string::npos, std::string(copy_message_box->label()).find(c.advice)) << copy_message_box->label();
+        std::string first = copy_message_box->label();
+        EXPECT_NE(std::string::npos, first.find(c.advice)) << first;
         if (held_lock >= 0)
             unlock_file(held_lock);
         held_lock = -1;
