@@ -152,7 +152,10 @@ TEST_F(uninstall_window_test, a_long_list_of_named_files_scrolls_and_the_outcome
               uninstall_message_box->label());
     EXPECT_TRUE(shown_whole(uninstall_message_box)) << "size " << uninstall_message_box->labelsize();
     ASSERT_TRUE(uninstall_list_display->visible());
-    std::string listed = uninstall_list_display->buffer()->text();
+    // The buffer's text is a copy of its own, the caller's to free.
+    char *text = uninstall_list_display->buffer()->text();
+    std::string listed = text;
+    free(text);
     for (const std::string &line : lines)
         EXPECT_NE(std::string::npos, listed.find(line + (line == lines.back() ? "" : "\n"))) << line;
     EXPECT_EQ(lines.size(), (size_t)std::count(listed.begin(), listed.end(), '\n') + 1) << listed;
