@@ -24,6 +24,7 @@
 #include "platform/file_system.h"
 #include "recognize/recognize.h"
 #include "tests/support/arduino_fixture.h"
+#include "tests/support/drawn_label.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/temp_folder.h"
@@ -106,16 +107,6 @@ TEST_F(uninstall_window_test, names_the_folder_then_the_files_it_kept)
 static bool overlap(const Fl_Widget *a, const Fl_Widget *b)
 {
     return a->x() < b->x() + b->w() && b->x() < a->x() + a->w() && a->y() < b->y() + b->h() && b->y() < a->y() + a->h();
-}
-
-// Whether the wrapped label fits its box whole, as FLTK draws a label aligned left: 3 pixels kept
-// free on each side.
-static bool shown_whole(const Fl_Widget *widget)
-{
-    fl_font(widget->labelfont(), widget->labelsize());
-    int width = widget->w() - 6, w = width, h = 0;
-    fl_measure(widget->label(), w, h);
-    return w <= width && h <= widget->h();
 }
 
 // Whether any row from top to bottom (not included) holds a dark pixel: text, not a frame.
