@@ -1,5 +1,5 @@
-// Where each payload entry goes in the Arduino folder, the first rule its name passes deciding,
-// and the placing of it.
+// Where each payload entry goes in the Arduino folder, by what the first rule its name passes
+// does with it, and the placing of it.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -12,97 +12,6 @@
 
 int wrote_program_file;
 int entry_outcome;
-
-// The name after version_prefix and then, or null when the name does not begin with both.
-static const char *after_release(const char *name, const char *then)
-{
-    return has_version_prefix(name) ? skip_prefix(name + version_prefix_len, then) : NULL;
-}
-
-// Each test gives the part of the name that its rule works on, or null when the rule does not apply.
-
-static const char *other_release(const char *name)
-{
-    return name[0] >= '0' && name[0] <= '9' && !has_version_prefix(name) ? name : NULL;
-}
-
-static const char *driver_description(const char *name)
-{
-    return has_suffix(name, ".inf") ? name : NULL;
-}
-
-static const char *board_list(const char *name)
-{
-    const char *rest = after_release(name, "/boards.txt");
-    return rest != NULL && *rest == '\0' ? name : NULL;
-}
-
-// The add-on's programs and every helper file named like one; an application bundle keeps its
-// inner paths.
-static const char *program(const char *name)
-{
-    static const char *const prefixes[] = {"zorbel_reboot", "zorbel_restart", "zorbel_post_compile",
-                                           "zorbel_gateway", "volcraft",      "zorbel.app/"};
-    for (const char *prefix : prefixes)
-        if (skip_prefix(name, prefix) != NULL)
-            return name;
-    return strcmp(name, "zorbel") == 0 || strcmp(name, "zorbel.exe") == 0 ? name : NULL;
-}
-
-// Anywhere below the release's directory, its own libraries and WINDOWS/ included.
-static const char *java_source(const char *name)
-{
-    const char *rest = after_release(name, "/");
-    return rest != NULL && has_suffix(name, ".java") ? rest : NULL;
-}
-
-static const char *keyword_list(const char *name)
-{
-    const char *rest = after_release(name, "/keywords.txt");
-    return rest != NULL && *rest == '\0' ? "keywords.txt" : NULL;
-}
-
-static const char *jar_class(const char *name)
-{
-    const char *rest = after_release(name, "/WINDOWS/");
-    return rest != NULL && has_suffix(name, ".class") ? rest : NULL;
-}
-
-// The release's recognition and location files, its jar's manifest: the installer's own.
-static const char *release_windows_file(const char *name)
-{
-    return after_release(name, "/WINDOWS/");
-}
-
-static const char *core_file(const char *name)
-{
-    return skip_prefix(name, "cores/");
-}
-
-static const char *release_library_file(const char *name)
-{
-    return after_release(name, "/libraries/");
-}
-
-static const char *example(const char *name)
-{
-    return skip_prefix(name, "examples/");
-}
-
-static const char *release_example(const char *name)
-{
-    return after_release(name, "/examples/");
-}
-
-static const char *optional_library_file(const char *name)
-{
-    return skip_prefix(name, "libraries/");
-}
-
-static const char *any_name(const char *name)
-{
-    return name;
-}
 
 // Each planner gets its rule's location key (or null), the entry, the part of its name its test
 // gave and the libraries asked for, and fills in the placement.
@@ -197,33 +106,34 @@ static int place_optional_library_file(const char *key, int index, const char *r
     return write_below(key, index, relative, libraries, place);
 }
 
-struct placement_rule {
-    const char *(*applies)(const char *name);
+struct rule_planner {
     int (*place)(const char *key, int index, const char *rest, int libraries, placement &place);
     const char *key;
 };
 
-// In this order: the first rule that applies decides.
-static const placement_rule rules[] = {
-    {other_release, skip, NULL},
-    {driver_description, skip, NULL},
-    {board_list, merge, NULL},
-    {program, write_program, "TOOL_SUBDIR"},
-    {java_source, write_source, NULL},
-    {keyword_list, write_below, "KEYWORDS_SUBDIR"},
-    {jar_class, patch_class, NULL},
-    {release_windows_file, skip, NULL},
-    {core_file, place_core_file, "CORES_SUBDIR"},
-    {release_library_file, write_below, "LIBRARY_SUBDIR"},
-    {example, write_below, "EXAMPLES_SUBDIR"},
-    {release_example, write_below, "EXAMPLES_SUBDIR"},
-    {optional_library_file, place_optional_library_file, "LIBRARY_SUBDIR"},
-    {any_name, skip, NULL},
+// What each rule does with its entry, in the order of the rules.
+static const rule_planner planners[] = {
+    {skip, NULL},                                     // another release's entry
+    {skip, NULL},                                     // the driver staging takes the INFs
+    {merge, NULL},                                    // the board list
+    {write_program, "TOOL_SUBDIR"},                   // a program
+    {write_source, NULL},                             // a Java source
+    {write_below, "KEYWORDS_SUBDIR"},                 // the keyword list
+    {patch_class, NULL},                              // a class for the jar
+    {skip, NULL},                                     // the installer's own below WINDOWS/
+    {place_core_file, "CORES_SUBDIR"},                // a core file
+    {write_below, "LIBRARY_SUBDIR"},                  // the release's library file
+    {write_below, "EXAMPLES_SUBDIR"},                 // an example
+    {write_below, "EXAMPLES_SUBDIR"},                 // the release's example
+    {place_optional_library_file, "LIBRARY_SUBDIR"},  // an optional library's file
+    {skip, NULL},                                     // anything else
 };
+static_assert(sizeof planners / sizeof planners[0] == RULE_ANY_OTHER + 1, "a planner for each rule");
 
 bool keyword_list_entry(int index)
 {
-    return keyword_list(payload_name[index]) != NULL;
+    const char *rest;
+    return placement_rule(payload_name[index], version_prefix, &rest) == RULE_KEYWORD_LIST;
 }
 
 int place_entry(int index, int libraries, placement &place)
@@ -232,13 +142,9 @@ int place_entry(int index, int libraries, placement &place)
     place.entry = index;
     place.action = PLACE_SKIP;
     place.program = false;
-    const char *name = payload_name[index];
-    for (const placement_rule &rule : rules) {
-        const char *rest = rule.applies(name);
-        if (rest != NULL)
-            return rule.place(rule.key, index, rest, libraries, place);
-    }
-    return 0;
+    const char *rest;
+    const rule_planner &planner = planners[placement_rule(payload_name[index], version_prefix, &rest)];
+    return planner.place(planner.key, index, rest, libraries, place);
 }
 
 std::vector<placement> plan_install(int libraries)

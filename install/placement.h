@@ -18,6 +18,30 @@ struct placement {
     std::string failure;  // why a failed entry has no place, the message that names it
 };
 
+// The placement rules in their order, by what their names take: another release's entry, the
+// driver description, the board list, a program, a Java source, the keyword list, a class for the
+// jar, another file below the release's WINDOWS/, a core file, the release's library file, an
+// example, the release's example, an optional library's file, and anything else.
+enum {
+    RULE_OTHER_RELEASE,
+    RULE_DRIVER_DESCRIPTION,
+    RULE_BOARD_LIST,
+    RULE_PROGRAM,
+    RULE_JAVA_SOURCE,
+    RULE_KEYWORD_LIST,
+    RULE_JAR_CLASS,
+    RULE_RELEASE_WINDOWS_FILE,
+    RULE_CORE_FILE,
+    RULE_RELEASE_LIBRARY_FILE,
+    RULE_EXAMPLE,
+    RULE_RELEASE_EXAMPLE,
+    RULE_OPTIONAL_LIBRARY_FILE,
+    RULE_ANY_OTHER,
+};
+// The first rule that the entry name passes when release is the recognised release's directory
+// name, and in rest the part of the name that rule works on.
+int placement_rule(const char *name, const char *release, const char **rest);
+
 // Optional libraries count as chosen when library_selected says so, or every one of them.
 enum { CHOSEN_LIBRARIES, EVERY_LIBRARY };
 

@@ -50,7 +50,8 @@ CASES
 [ "$(cat "$work/err")" = "vantorix_describe: cannot make the folder \"$work/plain/file\": File exists" ] ||
     fail "--out below a file said '$(cat "$work/err")'"
 
-# --check: what a release's part of a list lacks against another's, and what it places nowhere;
+# --check: what a release's part of a list lacks against another's, and what it places nowhere
+# (a file right below the release's libraries/ or examples/ is placed, as the install places it);
 # a location value runs to the end of the file when no quote closes it, as the engine reads it.
 mkdir -p "$work/check"
 printf 'KEYWORDS_SUBDIR\t"lib/"\nBOARDS_SUBDIR\t"hardware/z/"\n' >"$work/check/full.txt"
@@ -58,7 +59,8 @@ printf '# KEYWORDS_SUBDIR is not a value here\nBOARDS_SUBDIR\t"hardware/z/' >"$w
 printf '%s\tfull.txt\n' 1.0/WINDOWS/directory_criteria.txt 1.0/WINDOWS/locations.txt 1.0/keywords.txt \
     1.0/WINDOWS/vantorix/A.class 1.0/examples/Z/Blink/Blink.pde 1.0/examples/Z/Fade/Fade.pde \
     2.0/WINDOWS/directory_criteria.txt 2.0/WINDOWS/META-INF/MANIFEST.MF 2.0/examples/Z/Blink/Blink.ino \
-    2.0/hardware/z/boards.txt 2.0/WINDOWS/notes.txt 1.0/boards.txt 2.0/boards.txt >"$work/check/payload.list"
+    2.0/hardware/z/boards.txt 2.0/WINDOWS/notes.txt 2.0/libraries/notes.txt 1.0/examples/Readme.txt \
+    2.0/examples/Readme.txt 1.0/boards.txt 2.0/boards.txt >"$work/check/payload.list"
 printf '2.0/WINDOWS/locations.txt\tshort.txt\n' >>"$work/check/payload.list"
 "$describe" --check "$work/check/payload.list" 2.0 >"$work/said" 2>&1
 [ $? = 1 ] || fail "--check of an incomplete release did not exit 1"

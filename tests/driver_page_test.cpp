@@ -9,7 +9,6 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Window.H>
 #include <FL/Fl_Wizard.H>
-#include <FL/fl_draw.H>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
@@ -95,16 +94,6 @@ static void compare(std::string &out, const char *what, int expected, int actual
 {
     if (expected != ANY && (expected != 0) != (actual != 0))
         out += std::string(what) + (expected ? " should be" : " should not be") + "; ";
-}
-
-// Whether the wrapped label fits its box whole, as FLTK draws a label aligned left: 3 pixels
-// kept free on each side.
-static bool shown_whole(const Fl_Widget *widget)
-{
-    fl_font(widget->labelfont(), widget->labelsize());
-    int width = widget->w() - 6, w = width, h = 0;
-    fl_measure(widget->label(), w, h);
-    return w <= width && h <= widget->h();
 }
 
 // Every way the page differs from the state, or "" when it shows exactly that state.

@@ -223,6 +223,56 @@ TEST(install_run, a_refusal_writes_nothing_and_install_again_completes_once_its_
     }
 }
 
+// After a refusal with advice of its own kind, a folder that can no longer be opened gets the advice
+// for that failure alone: neither the last refusal's kind nor its kind of file.
+TEST(install_run, a_folder_that_cannot_be_opened_gets_none_of_the_last_refusals_advice)
+{
+    temp_folder home;
+    std::string arduino = make_home(home, true);
+    if (!build_window())
+        GTEST_SKIP() << "run each test in a process of its own, as ctest does";
+    int held_lock = -1;
+    struct Case {
+        const char *name;
+        std::function<bool()> cause;
+        const char *advice;
+    };
+    const Case cases[] = {
+        {"a lock another run holds",
+         [&] {
+             mkdir((arduino + record_folder).c_str(), 0777);
+             held_lock = lock_file((arduino + record_folder + record_lock_name).c_str());
+             return held_lock >= 0;
+         },
+         "Let the other install finish first."},
+        {"no jar", [&] { return unlink((arduino + "lib/pde.jar").c_str()) == 0; }, anti_virus},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string moved = home.path() + "moved/";
+        std::filesystem::remove_all(arduino);
+        std::filesystem::remove_all(moved);
+        make_home(home, true);
+        ASSERT_TRUE(c.cause());
+        install_from_copy_page();
+        ASSERT_TRUE(run_until(shows_refusal));
+        std::string first = copy_message_box->label();
+        EXPECT_NE(std::string::npos, first.find(c.advice)) << first;
+        if (held_lock >= 0)
+            unlock_file(held_lock);
+        held_lock = -1;
+
+        ASSERT_EQ(0, rename(arduino.c_str(), moved.c_str()));
+        install_button->do_callback();
+        ASSERT_TRUE(run_until(shows_refusal));
+        std::string shown = copy_message_box->label();
+        EXPECT_EQ(0u, shown.find("Unable to open the Arduino folder \"")) << shown;
+        EXPECT_EQ(std::string::npos, shown.find("Let the other install finish first.")) << shown;
+        EXPECT_EQ(std::string::npos, shown.find(anti_virus)) << shown;
+        EXPECT_NE(std::string::npos, shown.find("Click \"Install\" to try again")) << shown;
+    }
+}
+
 // root's Install in a folder of nobody's works with nobody's rights: everything it makes is theirs.
 TEST(install_run, as_root_in_a_folder_of_another_user_every_file_made_is_that_users)
 {

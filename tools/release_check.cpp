@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <set>
 
+#include "install/placement.h"
 #include "payload/payload.h"
 #include "recognize/recognize.h"
 #include "tools/payload_list.h"
@@ -12,30 +13,38 @@ static bool starts_with(const std::string &text, const std::string &prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-static bool ends_with(const std::string &text, const std::string &suffix)
+// What a release's entry is, as the installer's placement rules take it; "" for what it places
+// nowhere. Examples count by their sketch's folder.
+static std::string kind_of(const std::string &name, const std::string &version)
 {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// What a release's entry is, by the name below its directory, as the installer places it; "" for
-// what it places nowhere. Examples count by their sketch's folder.
-static std::string kind_of(const std::string &rest)
-{
-    if (rest == "boards.txt")
+    const char *rest;
+    int rule = placement_rule(name.c_str(), version.c_str(), &rest);
+    std::string part = rest, below_release = name.substr(version.size() + 1);
+    switch (rule) {
+    case RULE_DRIVER_DESCRIPTION:
+        return "the driver description \"" + below_release + "\"";
+    case RULE_BOARD_LIST:
         return "the board list \"boards.txt\"";
-    if (rest == "keywords.txt")
+    case RULE_JAVA_SOURCE:
+        return "the source \"" + part + "\"";
+    case RULE_KEYWORD_LIST:
         return "the keyword list \"keywords.txt\"";
-    if (ends_with(rest, ".java"))
-        return "the source \"" + rest + "\"";
-    if (starts_with(rest, "WINDOWS/") && ends_with(rest, ".class"))
-        return "the class \"" + rest.substr(8) + "\" for the editor's jar";
-    if (rest == "WINDOWS/directory_criteria.txt" || rest == "WINDOWS/locations.txt" || starts_with(rest, "WINDOWS/META-INF/"))
-        return "the installer's own \"" + rest + "\"";
-    if (starts_with(rest, "libraries/") && rest.find('/', 10) != std::string::npos)
-        return "the library file \"" + rest + "\"";
-    if (starts_with(rest, "examples/") && rest.rfind('/') > 9)
-        return "the example \"" + rest.substr(9, rest.rfind('/') - 9) + "\"";
-    return "";
+    case RULE_JAR_CLASS:
+        return "the class \"" + part + "\" for the editor's jar";
+    case RULE_RELEASE_WINDOWS_FILE:
+        // The placement skips every file here; these the installer reads itself.
+        if (part == "directory_criteria.txt" || part == "locations.txt" || starts_with(part, "META-INF/"))
+            return "the installer's own \"" + below_release + "\"";
+        return "";
+    case RULE_RELEASE_LIBRARY_FILE:
+        return "the library file \"libraries/" + part + "\"";
+    case RULE_RELEASE_EXAMPLE: {
+        size_t slash = part.rfind('/');
+        return "the example \"" + (slash == std::string::npos ? part : part.substr(0, slash)) + "\"";
+    }
+    default:
+        return "";
+    }
 }
 
 // Whether a kind is one a release is expected to share with the others.
@@ -91,7 +100,7 @@ int check_release(const std::string &list_path, const std::string &version)
     for (const payload_entry &entry : entries) {
         if (!starts_with(entry.name, version + "/"))
             continue;
-        std::string kind = kind_of(entry.name.substr(version.size() + 1));
+        std::string kind = kind_of(entry.name, version);
         own.insert(kind);
         if (kind.empty())
             findings.push_back("\"" + entry.name + "\" (line " + std::to_string(entry.line) +
@@ -110,7 +119,7 @@ int check_release(const std::string &list_path, const std::string &version)
         for (const payload_entry &entry : entries) {
             if (!starts_with(entry.name, other + "/"))
                 continue;
-            std::string kind = kind_of(entry.name.substr(other.size() + 1));
+            std::string kind = kind_of(entry.name, other);
             if (compared(kind) && !own.count(kind) && reported.insert(kind).second)
                 findings.push_back("\"" + version + "\" lacks " + kind + ", which \"" + other + "\" has (line " +
                                    std::to_string(entry.line) + ")");

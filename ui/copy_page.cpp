@@ -73,6 +73,9 @@ void start_install(Fl_Widget *, void *)
     // The file names of a new run at the box's own size, whatever the last advice took.
     copy_message_box->labelsize(message_size);
     set_text(copy_message_box, "");
+    // The advice must be this run's: a folder that cannot be opened sets neither of these.
+    refusal_kind = REFUSED_OTHER;
+    wrote_program_file = 0;
     // Nothing is written before begin_install succeeds: a refusal can be tried again.
     // From here the run's file work stays inside the folder, with its owner's rights.
     if (confine_run(install_dir) != 0 || begin_install(install_dir) != 0) {

@@ -38,7 +38,7 @@ static void break_long_words(char *out, int size, const char *text, int width)
     out[length] = '\0';
 }
 
-void fit_label(Fl_Widget *widget, const char *text, char *out, int size, int largest)
+bool fit_label(Fl_Widget *widget, const char *text, char *out, int size, int largest)
 {
     // As FLTK draws a label aligned left or right: 3 pixels kept free on each side.
     int width = widget->w() - 6;
@@ -51,7 +51,8 @@ void fit_label(Fl_Widget *widget, const char *text, char *out, int size, int lar
         if (h < widget->h() || label_size == smallest_size) {
             widget->labelsize(label_size);
             widget->label(out);
-            return;
+            return h < widget->h();
         }
     }
+    return false;
 }

@@ -67,8 +67,8 @@ void literal_label(char *label, int size, const char *engine_text);
 
 // Makes text, in out (size bytes), the wrapped label of widget at the largest size from largest
 // down at which it fits whole, each word wider than the widget broken; the smallest readable
-// size when none does.
-void fit_label(Fl_Widget *widget, const char *text, char *out, int size, int largest);
+// size when none does. Returns whether it fits whole.
+bool fit_label(Fl_Widget *widget, const char *text, char *out, int size, int largest);
 
 // A box exactly as large as its text in the given font; centred on x when centred is 1.
 // The text becomes the label as it is, without a copy.

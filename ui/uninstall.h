@@ -9,11 +9,14 @@ class Fl_Box;
 class Fl_Button;
 class Fl_Check_Button;
 class Fl_Progress;
+class Fl_Text_Display;
 class Fl_Widget;
 class Fl_Window;
 
 extern Fl_Window *uninstall_window;
 extern Fl_Box *uninstall_message_box;
+// The files the uninstall names, when they are too many for the message box; hidden otherwise.
+extern Fl_Text_Display *uninstall_list_display;
 extern Fl_Progress *uninstall_progress;
 extern Fl_Button *remove_button, *uninstall_cancel_button;
 extern Fl_Check_Button *remove_driver_button;

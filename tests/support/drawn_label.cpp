@@ -14,3 +14,11 @@ bool drawn_as_written(const Fl_Widget *widget, const char *text)
     fl_measure(text, plain_width, plain_height, 0);
     return drawn_width == plain_width && drawn_height == plain_height;
 }
+
+bool shown_whole(const Fl_Widget *widget)
+{
+    fl_font(widget->labelfont(), widget->labelsize());
+    int width = widget->w() - 6, w = width, h = 0;
+    fl_measure(widget->label(), w, h);
+    return w <= width && h <= widget->h();
+}
