@@ -55,49 +55,6 @@ static file_tree folder_state(const std::string &folder, bool with_record)
     return state;
 }
 
-// A name that one of ours plus a run's tag, a dot and four letters or digits, makes.
-static bool temporary_file(const std::string &path, const file_tree &tree)
-{
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.size() - dot != 5)
-        return false;
-    for (size_t i = dot + 1; i < path.size(); i++)
-        if (!isalnum((unsigned char)path[i]))
-            return false;
-    return tree.count(path.substr(0, dot)) != 0 || path.compare(0, strlen(record_folder), record_folder) == 0;
-}
-
-// The paths of after that hold neither what they held before nor what a whole install leaves;
-// temporary files a faulted run could not remove are allowed.
-static std::vector<std::string> neither_old_nor_new(const file_tree &before, const file_tree &final,
-                                                    const file_tree &after)
-{
-    std::set<std::string> paths;
-    for (const file_tree *state : {&before, &final, &after})
-        for (const auto &item : *state)
-            paths.insert(item.first);
-    std::vector<std::string> wrong;
-    for (const std::string &path : paths) {
-        auto now = after.find(path), old = before.find(path), whole = final.find(path);
-        bool same_as_old = now == after.end() ? old == before.end() : old != before.end() && old->second == now->second;
-        bool same_as_new = now == after.end() ? whole == final.end() : whole != final.end() && whole->second == now->second;
-        if (!same_as_old && !same_as_new && !(now != after.end() && temporary_file(path, final)))
-            wrong.push_back("neither old nor new: " + path);
-    }
-    return wrong;
-}
-
-// The temporary files below folder, which held none of before's names.
-static std::vector<std::string> temporary_files(const std::string &folder, const file_tree &before)
-{
-    file_tree tree = read_tree(folder);
-    std::vector<std::string> found;
-    for (const auto &item : tree)
-        if (before.count(item.first) == 0 && temporary_file(item.first, tree))
-            found.push_back("temporary file left: " + item.first);
-    return found;
-}
-
 static void add(std::vector<std::string> &problems, const std::string &prefix, const std::vector<std::string> &more)
 {
     for (const std::string &line : more)
@@ -247,7 +204,8 @@ protected:
                 problems.push_back("exit " + std::to_string(run.status) + " with " + output.err);
             if (!differences(before_state, after).empty() && !fs::exists(arduino + record_folder + "record.txt"))
                 problems.push_back("entries written without a record: " + output.err);
-            add(problems, "", neither_old_nor_new(before_state, final, after));
+            std::vector<std::string> allowed;
+            add(problems, "", neither_old_nor_new(before_state, final, after, &allowed));
             // What the failure says to do instead of a second install: the uninstall.
             std::string undone = base + "undone/";
             copy_folder(arduino, undone);
@@ -265,7 +223,7 @@ protected:
         bool whole = merged != after.end() && merged->second == final.at(board_list);
         const file_tree &expected = whole ? final_twice : final;
         add(problems, "after the second install: ", differences(expected, folder_state(arduino, false)));
-        add(problems, "after the second install: ", temporary_files(arduino, before));
+        add(problems, "after the second install: ", temporary_files(arduino, before, record_folder));
         program_run undo = run_cli({"uninstall", arduino}, base);
         if (undo.status != 0 || undo.out != restored_line)
             problems.push_back("the uninstall after it: " + undo.out + undo.err);

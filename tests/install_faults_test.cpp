@@ -77,49 +77,6 @@ static file_tree folder_state(const std::string &folder)
     return state;
 }
 
-static std::optional<std::string> state_of(const file_tree &state, const std::string &path)
-{
-    auto found = state.find(path);
-    return found == state.end() ? std::nullopt : std::optional<std::string>(found->second);
-}
-
-// The temporary files a killed run may leave: a file's or the jar's name and the run's tag, a dot
-// and four letters or digits.
-static bool temporary_file(const std::string &path, const file_tree &final)
-{
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.size() - dot != TEMPORARY_TAG_SIZE - 1)
-        return false;
-    for (size_t i = dot + 1; i < path.size(); i++)
-        if (!isalnum((unsigned char)path[i]))
-            return false;
-    return final.count(path.substr(0, dot)) != 0;
-}
-
-// The paths of after that hold neither what they held before the install nor what a whole
-// install leaves (a missing path counting as a state of its own), each with what is wrong.
-// Temporary files go to leftovers instead, when a caller allows them.
-static std::vector<std::string> neither_old_nor_new(const file_tree &before, const file_tree &final,
-                                                    const file_tree &after, std::vector<std::string> *leftovers = NULL)
-{
-    std::set<std::string> paths;
-    for (const file_tree *state : {&before, &final, &after})
-        for (const auto &item : *state)
-            paths.insert(item.first);
-    std::vector<std::string> wrong;
-    for (const std::string &path : paths) {
-        std::optional<std::string> now = state_of(after, path);
-        if (now == state_of(before, path) || now == state_of(final, path))
-            continue;
-        if (leftovers != NULL && now && temporary_file(path, final)) {
-            leftovers->push_back(path);
-            continue;
-        }
-        wrong.push_back(path + (now ? ": " + std::to_string(now->size()) + " bytes of neither" : ": gone"));
-    }
-    return wrong;
-}
-
 static bool unzip_test_passes(const std::string &jar)
 {
     return system(("unzip -tq '" + jar + "' >/dev/null 2>&1").c_str()) == 0;
@@ -439,7 +396,7 @@ static std::vector<std::string> record_leftovers(const std::string &arduino)
     file_tree tree = read_tree(arduino);
     std::vector<std::string> leftovers;
     for (const auto &item : tree)
-        if (item.first.compare(0, strlen(record_folder), record_folder) == 0 && temporary_file(item.first, tree))
+        if (item.first.compare(0, strlen(record_folder), record_folder) == 0 && temporary_name(item.first, tree))
             leftovers.push_back(item.first);
     return leftovers;
 }
@@ -588,18 +545,6 @@ TEST_F(interrupted_install, a_second_run_at_once_is_refused_and_the_first_comple
     EXPECT_EQ(std::vector<std::string>(), differences(final, folder_state(arduino)));
     for (int end : {started[0], started[1], go_on[0], go_on[1]})
         close(end);
-}
-
-// The temporary files anywhere in arduino, the record's folder included, that earlier did not
-// hold (the release has names of that form too).
-static std::vector<std::string> temporary_files(const std::string &arduino, const file_tree &earlier)
-{
-    file_tree tree = read_tree(arduino);
-    std::vector<std::string> found;
-    for (const auto &item : tree)
-        if (temporary_file(item.first, tree) && earlier.count(item.first) == 0)
-            found.push_back(item.first);
-    return found;
 }
 
 // The files in state whose name is example's with ".yours" and more after it.

@@ -1,6 +1,9 @@
 // Folder trees read back for comparison, independently of the installer's own routines.
+#include <ctype.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <stdio.h>
 #include <zip.h>
@@ -153,5 +156,55 @@ std::vector<std::string> differences(const file_tree &expected, const file_tree 
     for (const auto &item : actual)
         if (expected.count(item.first) == 0)
             found.push_back("new: " + item.first);
+    return found;
+}
+
+bool temporary_name(const std::string &path, const file_tree &tree, const std::string &below_too)
+{
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.size() - dot != 5)
+        return false;
+    for (size_t i = dot + 1; i < path.size(); i++)
+        if (!isalnum((unsigned char)path[i]))
+            return false;
+    return tree.count(path.substr(0, dot)) != 0 || (!below_too.empty() && path.compare(0, below_too.size(), below_too) == 0);
+}
+
+std::optional<std::string> state_of(const file_tree &state, const std::string &path)
+{
+    auto found = state.find(path);
+    if (found == state.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::vector<std::string> neither_old_nor_new(const file_tree &before, const file_tree &final, const file_tree &after,
+                                             std::vector<std::string> *leftovers)
+{
+    std::set<std::string> paths;
+    for (const file_tree *state : {&before, &final, &after})
+        for (const auto &item : *state)
+            paths.insert(item.first);
+    std::vector<std::string> wrong;
+    for (const std::string &path : paths) {
+        std::optional<std::string> now = state_of(after, path);
+        if (now == state_of(before, path) || now == state_of(final, path))
+            continue;
+        if (leftovers != NULL && now && temporary_name(path, final)) {
+            leftovers->push_back(path);
+            continue;
+        }
+        wrong.push_back(path + (now ? ": " + std::to_string(now->size()) + " bytes of neither" : ": gone"));
+    }
+    return wrong;
+}
+
+std::vector<std::string> temporary_files(const std::string &folder, const file_tree &earlier, const std::string &below_too)
+{
+    file_tree tree = read_tree(folder);
+    std::vector<std::string> found;
+    for (const auto &item : tree)
+        if (earlier.count(item.first) == 0 && temporary_name(item.first, tree, below_too))
+            found.push_back(item.first);
     return found;
 }

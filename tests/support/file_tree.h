@@ -1,6 +1,7 @@
 // What lies below a folder, for tests that compare what the installer left with what they expect.
 #pragma once
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,3 +39,17 @@ file_tree read_files(const std::string &folder);
 std::string tree_listing(const std::string &folder);
 // An expected listing kept in a file: its lines without the "#" comments.
 std::string read_listing(const std::string &path);
+
+// What state holds at path; nothing when it holds no such path.
+std::optional<std::string> state_of(const file_tree &state, const std::string &path);
+// Whether path names a temporary file that a run may leave: the name of a path in tree, or of any
+// path below below_too, with a dot and four letters or digits after it (the run's tag).
+bool temporary_name(const std::string &path, const file_tree &tree, const std::string &below_too = "");
+// The paths of after that hold neither what they held in before nor what they hold in final (a
+// missing path counting as a state of its own), each with what is wrong. Temporary files (by
+// final's names) go to leftovers instead, when it is given.
+std::vector<std::string> neither_old_nor_new(const file_tree &before, const file_tree &final, const file_tree &after,
+                                             std::vector<std::string> *leftovers = NULL);
+// The temporary files anywhere below folder that earlier did not hold.
+std::vector<std::string> temporary_files(const std::string &folder, const file_tree &earlier,
+                                         const std::string &below_too = "");
