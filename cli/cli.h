@@ -58,9 +58,10 @@ int recognise_folder(const char *folder);
 // there, kept on success until end_run_confinement. Returns 0, or -1 after a message.
 int recognise_confined_folder(const char *folder);
 
-// Stages the payload's INFs. Returns 0 when there are some, 1 after a message when the payload
-// has INFs but none could be written, -1 after a message when the payload has none.
-int stage_payload_infs();
+// Stages the payload's INFs, its lines for stdout added to out and those for stderr to err.
+// Returns 0 when there are some, 1 with a message when the payload has INFs but none could be
+// written, -1 with a message when the payload has none.
+int stage_payload_infs(std::string &out, std::string &err);
 // "driver remove [--force]": removes the store's copies of the payload's INFs.
 int driver_remove(bool force);
 // The same, its lines for stdout added to out and those for stderr to err: 0 when removed or

@@ -15,16 +15,16 @@
 // No window here: the system's dialogs get no parent.
 native_window main_window_handle;
 
-int stage_payload_infs()
+int stage_payload_infs(std::string &out, std::string &err)
 {
     if (stage_driver_infs() != 0)
         return 0;
     if (!payload_has_infs()) {
-        printf("the payload holds no INF\n");
+        out += "the payload holds no INF\n";
         return -1;
     }
-    fprintf(stderr, "no INF could be staged in the temporary directory%s%s\n", error_text[0] ? ": " : "",
-            error_text);
+    err += std::string("no INF could be staged in the temporary directory") + (error_text[0] ? ": " : "") +
+           error_text + "\n";
     return 1;
 }
 
@@ -103,8 +103,13 @@ static void print_windows_version()
 // stage_payload_infs after the check: where the check could stage nothing, its reason instead.
 static int stage_after(driver_outcome outcome)
 {
-    if (outcome != DRIVER_NOT_CHECKED)
-        return stage_payload_infs();
+    if (outcome != DRIVER_NOT_CHECKED) {
+        std::string out, err;
+        int staged = stage_payload_infs(out, err);
+        fputs(out.c_str(), stdout);
+        fputs(err.c_str(), stderr);
+        return staged;
+    }
     fprintf(stderr, "no INF could be staged in the temporary directory: %s\n", error_text);
     return 1;
 }

@@ -96,7 +96,8 @@ static int add_bound_devices(const store_copies &copies, std::string &lines)
 
 int remove_payload_driver(bool force, std::string &out, std::string &err)
 {
-    int staged = stage_payload_infs();
+    // The uninstall window shows these lines as the command line prints them.
+    int staged = stage_payload_infs(out, err);
     if (staged != 0)
         return staged < 0 ? 0 : 1;
     static store_copies copies;

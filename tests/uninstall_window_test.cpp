@@ -311,3 +311,16 @@ TEST_F(uninstall_window_test, keeps_the_driver_a_device_uses_and_names_the_devic
     EXPECT_EQ(payload_inf(), read_file(scratch.path() + "store/oem0.inf"));
     EXPECT_EQ(tree_items(pristine), tree_items(read_tree(arduino)));
 }
+
+// Where no INF can be staged, the window says why, as the command line does, and the driver stays.
+TEST_F(uninstall_window_test, names_why_the_driver_could_not_be_looked_for)
+{
+    remove_with_the_driver(scratch.path() + "store/", "");
+    setenv("TMPDIR", (scratch.path() + "no such folder/").c_str(), 1);
+    press_remove();
+    std::string shown = uninstall_message_box->label();
+    EXPECT_EQ(0u, shown.find(std::string(restored) + "\n\n" + driver_stays +
+                             "\nno INF could be staged in the temporary directory")) << shown;
+    EXPECT_EQ(9, uninstall_status);
+    EXPECT_EQ(payload_inf(), read_file(scratch.path() + "store/oem0.inf"));
+}
