@@ -511,6 +511,7 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
         {"a damaged record", "--quiet '" + arduino + "'", true, 7, "damaged record"},
         {"a lost record", "--quiet '" + arduino + "'", true, 11, "lost record"},
         {"an install after a lost record", "--quiet '" + arduino + "'", true, 11, "lost record, installed again"},
+        {"a lost record and the driver", "--quiet --remove-driver '" + arduino + "'", true, 11, "lost record"},
         {"the driver without --quiet", "--remove-driver '" + arduino + "'", true, 2, ""},
         {"a whole install", "--quiet '" + arduino + "'", true, 0, ""},
         {"a whole install and no driver to remove", "--quiet --remove-driver '" + arduino + "'", true, 0, ""},
@@ -574,7 +575,10 @@ TEST_F(undo, the_quiet_uninstall_program_exits_with_a_status_for_each_kind_of_fa
             EXPECT_EQ("", read_file(out));
             EXPECT_EQ("Unable to open the Arduino folder \"" + gone + "\".\nNo such file or directory\n", read_file(err));
         } else if (c.status == 11) {
-            EXPECT_EQ("not restored: lib/keywords.txt\n", read_file(out));
+            bool driver = c.arguments.find("--remove-driver") != std::string::npos;
+            EXPECT_EQ(std::string("not restored: lib/keywords.txt\n") +
+                          (driver ? "nothing to remove: the INF store holds no copy of the payload's INFs\n" : ""),
+                      read_file(out));
             EXPECT_FALSE(fs::exists(arduino + "vantorix-record"));
         } else {
             EXPECT_EQ(earlier, snapshot(arduino));

@@ -34,18 +34,20 @@ static int finish(int status)
     return status;
 }
 
-// The quiet form: the folder back, then the driver when asked for, as "driver remove" does it.
+// The quiet form: the folder back, then the driver when asked for, as "driver remove" does it;
+// also, as the window does, once the add-on is gone with files it could not restore, whose
+// status stays the one that tells of them.
 static int uninstall_quietly(bool remove_driver)
 {
     int status = uninstall_exit_status(uninstall_and_report(uninstall_dir));
-    if (status != EXIT_DONE || !remove_driver)
+    if ((status != EXIT_DONE && status != EXIT_NOT_RESTORED) || !remove_driver)
         return status;
     std::string out, err;
     int removed = remove_payload_driver(false, out, err);
     fputs(out.c_str(), stdout);
     fputs(err.c_str(), stderr);
     fflush(stdout);
-    return removed == 0 ? EXIT_DONE : EXIT_DRIVER_STAYS;
+    return status == EXIT_DONE && removed != 0 ? EXIT_DRIVER_STAYS : status;
 }
 
 int main(int argc, char **argv)
