@@ -74,8 +74,7 @@ int lock_record_folder(const char *arduino_dir)
     return 0;
 }
 
-// Takes a new tag for the run's temporary files and removes what runs with the earlier tags left.
-static int take_new_tag(const char *arduino_dir)
+int take_new_tag(const char *arduino_dir)
 {
     install_record record;
     if (read_record(arduino_dir, record) != 0)

@@ -69,6 +69,11 @@ std::string record_form(const void *bytes, size_t size);
 int lock_record_folder(const char *arduino_dir);
 void unlock_record_folder();
 
+// Takes a new tag for the run's temporary files, on the disk in the record before any file is made
+// under it, and removes what runs with the earlier tags left. Under the lock. Returns 0, or -1
+// with a message.
+int take_new_tag(const char *arduino_dir);
+
 // Adds to the record, before a run's first entry, what the run's plan will create and a copy of
 // what it will replace or delete that no earlier run recorded. Returns 0, or -1 with a message;
 // the folder outside the record is then unchanged.

@@ -271,21 +271,12 @@ static int undo_record(const char *arduino_dir, const char *record_file, uninsta
     return 0;
 }
 
-// Adds to record, which has nothing of the add-on's, what an install into this folder, which holds
-// the add-on, would find; under a tag of the record's, so that a kill leaves nothing a rerun does
-// not know of. Returns 0, or -1 with a message.
-static int record_found_addon(const char *arduino_dir, install_record record)
+// Adds to the record, which has nothing of the add-on's, what an install into this folder, which
+// holds the add-on, would find; under a tag of the record's, as an install's run is, so that a
+// kill leaves nothing a rerun does not know of. Returns 0, or -1 with a message.
+static int record_found_addon(const char *arduino_dir)
 {
-    char tag[TEMPORARY_TAG_SIZE];
-    if (new_temporary_tag(tag) != 0) {
-        set_system_error(errno, "Unable to write file \"%s%s\".", record_folder, record_file_name);
-        return -1;
-    }
-    record.tags.push_back(tag);
-    memcpy(run_temporary_tag, tag, sizeof tag);
-    if (write_record(arduino_dir, record) != 0)
-        return -1;
-    return record_changes(arduino_dir, plan_install(EVERY_LIBRARY));
+    return take_new_tag(arduino_dir) != 0 ? -1 : record_changes(arduino_dir, plan_install(EVERY_LIBRARY));
 }
 
 int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
@@ -322,7 +313,7 @@ int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
     install_record record;
     if (read_record(arduino_dir, record) == 0 && record.files.empty() && record.originals.empty() &&
         detect_version(arduino_dir) == 1 && holds_addon(arduino_dir, plan_install(EVERY_LIBRARY)) &&
-        record_found_addon(arduino_dir, record) != 0) {
+        record_found_addon(arduino_dir) != 0) {
         run_temporary_tag[0] = '\0';
         unlock_record_folder();
         return -1;
