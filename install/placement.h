@@ -80,6 +80,9 @@ int check_changeable(const char *arduino_dir, const std::string &path);
 
 // Whether bytes are payload entry index's.
 bool holds_entry(const std::string &bytes, int index);
+// The bytes of the jar's member of that name; false when it has none or it cannot be read.
+struct zip;
+bool read_jar_member(struct zip *archive, const char *member, std::string &bytes);
 
 // Whether arduino_dir holds the add-on already: a file the plan writes, or a class it patches into
 // the jar, with the payload's bytes.

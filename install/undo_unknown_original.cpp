@@ -58,13 +58,8 @@ static int take_classes_out(const char *arduino_dir, const std::string &jar, con
             continue;
         }
         // A class of the release's package that is not the add-on's now is not the add-on's doing.
-        zip_stat_t status;
-        zip_file_t *file = zip_stat_index(archive, i, 0, &status) == 0 ? zip_fopen_index(archive, i, 0) : NULL;
-        std::string bytes(file != NULL ? (size_t)status.size : 0, '\0');
-        bool read = file != NULL && zip_fread(file, &bytes[0], status.size) == (zip_int64_t)status.size;
-        if (file != NULL)
-            zip_fclose(file);
-        left = left || !read || holds_entry(bytes, classes[name]);
+        std::string bytes;
+        left = left || !read_jar_member(archive, name.c_str(), bytes) || holds_entry(bytes, classes[name]);
     }
     if (!changed) {
         zip_discard(archive);
@@ -137,17 +132,12 @@ static bool copy_is_release_jar(const char *arduino_dir, const std::string &path
         return false;
     bool ours = false;
     for (size_t i = 0; i < plan.size() && !ours; i++) {
-        zip_stat_t status;
+        std::string bytes;
         if (plan[i].action != PLACE_PATCH_JAR || plan[i].path != path ||
-            zip_stat(archive, plan[i].member.c_str(), 0, &status) != 0)
+            zip_name_locate(archive, plan[i].member.c_str(), 0) < 0)
             continue;
-        zip_file_t *file = zip_fopen(archive, plan[i].member.c_str(), 0);
-        std::string bytes(file != NULL ? (size_t)status.size : 0, '\0');
         // A member that cannot be read may be the add-on's.
-        ours = file == NULL || zip_fread(file, &bytes[0], status.size) != (zip_int64_t)status.size ||
-               holds_entry(bytes, plan[i].entry);
-        if (file != NULL)
-            zip_fclose(file);
+        ours = !read_jar_member(archive, plan[i].member.c_str(), bytes) || holds_entry(bytes, plan[i].entry);
     }
     zip_discard(archive);
     return !ours;

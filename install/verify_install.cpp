@@ -37,16 +37,7 @@ static bool read_member(open_jar &jar, const std::string &path, const char *memb
         jar.path = path;
         jar.tried = true;
     }
-    if (jar.archive == NULL)
-        return false;
-    zip_stat_t status;
-    zip_file_t *file = zip_stat(jar.archive, member, 0, &status) == 0 ? zip_fopen(jar.archive, member, 0) : NULL;
-    if (file == NULL)
-        return false;
-    bytes.resize((size_t)status.size);
-    bool read = zip_fread(file, &bytes[0], status.size) == (zip_int64_t)status.size;
-    zip_fclose(file);
-    return read;
+    return jar.archive != NULL && read_jar_member(jar.archive, member, bytes);
 }
 
 // Whether the board list ends with the add-on's list at payload index, and no other line of the
