@@ -278,14 +278,20 @@ TEST_F(confined_runs, root_installs_and_the_folders_owner_uninstalls_byte_for_by
     std::string own_scratch = scratch.path() + "nobody/";
     fs::create_directory(own_scratch);
     ASSERT_EQ(0, chown(own_scratch.c_str(), nobody->pw_uid, nobody->pw_gid));
+    // The owner runs a copy of the program: the build folder may lie where only root may enter.
+    std::string program = own_scratch + "vantorix_cli", err = own_scratch + "cli.out";
+    fs::copy_file(VANTORIX_BIN_DIR "/vantorix_cli", program);
     pid_t child = fork();
     if (child == 0) {
-        if (setgroups(0, NULL) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+        int output = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (output < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(output, STDERR_FILENO) < 0 || setgroups(0, NULL) != 0 ||
+            setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
             _exit(99);
-        _exit(run_cli({"uninstall", arduino}, own_scratch).status);
+        execl(program.c_str(), program.c_str(), "uninstall", arduino.c_str(), (char *)NULL);
+        _exit(98);
     }
     int status;
     ASSERT_EQ(child, waitpid(child, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(own_scratch + "cli.err");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(err);
     EXPECT_EQ(std::vector<std::string>{}, differences(before, owned_tree(arduino)));
 }
