@@ -259,6 +259,17 @@ static zip_int64_t jar_callback(void *state, void *data, zip_uint64_t length, zi
     }
 }
 
+int close_changed_archive(zip_t *archive)
+{
+    if (zip_close(archive) == 0)
+        return 0;
+    zip_error_t *failure = zip_get_error(archive);
+    int cause = zip_error_system_type(failure) == ZIP_ET_SYS ? zip_error_code_system(failure) : 0;
+    zip_discard(archive);
+    errno = cause;
+    return -1;
+}
+
 zip_t *open_archive_for_change(const char *path, int *error)
 {
     jar_file *jar = (jar_file *)calloc(1, sizeof *jar);

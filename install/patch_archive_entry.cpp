@@ -1,4 +1,5 @@
 // Putting one of the add-on's class files into the editor's jar, added or replacing the release's.
+#include <errno.h>
 #include <string.h>
 #include <zip.h>
 
@@ -54,13 +55,8 @@ int patch_archive_entry(const char *arduino_dir, const char *jar, const char *me
         set_error("Unable to write to \"%s\", %s object \"%s\".", jar, verb, member);
         return -1;
     }
-    // The new archive is written beside the old one and renamed over it: a failed close leaves
-    // the jar as it was, and the handle still open.
-    if (zip_close(archive) != 0) {
-        zip_error_t *failure = zip_get_error(archive);
-        int cause = zip_error_system_type(failure) == ZIP_ET_SYS ? zip_error_code_system(failure) : 0;
-        zip_discard(archive);
-        set_system_error(cause, "Unable to write changes to \"%s\", %s object \"%s\".", jar, verb, member);
+    if (close_changed_archive(archive) != 0) {
+        set_system_error(errno, "Unable to write changes to \"%s\", %s object \"%s\".", jar, verb, member);
         return -1;
     }
     return 0;

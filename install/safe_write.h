@@ -56,6 +56,10 @@ int report_unreadable(int cause, const char *first, const char *second);
 // read as an archive.
 struct zip;
 struct zip *open_archive_for_change(const char *path, int *error);
+// zip_close on such an archive: the new one is written beside the old one and renamed over it.
+// Returns 0, or -1 with the system's cause in errno (0 for none); the archive is then discarded
+// and the jar as it was.
+int close_changed_archive(struct zip *archive);
 
 // Inside a confined run, a failure of the system's that met a link: the message names the level.
 void describe_link_refusal();

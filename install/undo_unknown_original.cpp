@@ -65,11 +65,8 @@ static int take_classes_out(const char *arduino_dir, const std::string &jar, con
         zip_discard(archive);
         return 0;
     }
-    if (zip_close(archive) != 0) {
-        zip_error_t *failure = zip_get_error(archive);
-        int cause = zip_error_system_type(failure) == ZIP_ET_SYS ? zip_error_code_system(failure) : 0;
-        zip_discard(archive);
-        set_system_error(cause, "Unable to write \"%s\".", jar.c_str());
+    if (close_changed_archive(archive) != 0) {
+        set_system_error(errno, "Unable to write \"%s\".", jar.c_str());
         return -1;
     }
     return 0;

@@ -271,6 +271,13 @@ static int undo_record(const char *arduino_dir, const char *record_file, uninsta
     return 0;
 }
 
+// Whether the folder, a recognised release, holds the add-on's files or classes, with or without a
+// record.
+static bool holds_addon_files(const char *arduino_dir)
+{
+    return detect_version(arduino_dir) == 1 && holds_addon(arduino_dir, plan_install(EVERY_LIBRARY));
+}
+
 // Adds to the record, which has nothing of the add-on's, what an install into this folder, which
 // holds the add-on, would find; under a tag of the record's, as an install's run is, so that a
 // kill leaves nothing a rerun does not know of. Returns 0, or -1 with a message.
@@ -294,7 +301,7 @@ int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
     struct stat status;
     bool seen = file_status(record_file, &status) == 0;
     bool found = !seen && !plain_directory(folder);
-    if (found && !(detect_version(arduino_dir) == 1 && holds_addon(arduino_dir, plan_install(EVERY_LIBRARY)))) {
+    if (found && !holds_addon_files(arduino_dir)) {
         set_error(no_record_message);
         uninstall_failure = UNINSTALL_NO_RECORD;
         return -1;
@@ -312,8 +319,7 @@ int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
     // Also a record that a kill kept from naming anything yet.
     install_record record;
     if (read_record(arduino_dir, record) == 0 && record.files.empty() && record.originals.empty() &&
-        detect_version(arduino_dir) == 1 && holds_addon(arduino_dir, plan_install(EVERY_LIBRARY)) &&
-        record_found_addon(arduino_dir) != 0) {
+        holds_addon_files(arduino_dir) && record_found_addon(arduino_dir) != 0) {
         run_temporary_tag[0] = '\0';
         unlock_record_folder();
         return -1;
