@@ -11,6 +11,17 @@
 
 int uninstall_failure;
 
+// The way to a recorded file or directory holds no link the run does not follow: one changed
+// since the install stops the uninstall before it changes anything. Returns 0, or -1 with a message.
+static int check_way(const char *arduino_dir, const std::string &path)
+{
+    struct stat status;
+    if (file_status((arduino_dir + path).c_str(), &status) == 0 || errno != ELOOP)
+        return 0;
+    set_system_error(errno, "Unable to remove \"%s\".", path.c_str());
+    return -1;
+}
+
 // A file that was changed since the install stays, and one the system refuses to remove is kept
 // and named: only a file another program holds would leave the folder half restored.
 static int check_removable(const char *arduino_dir, const std::string &path)
@@ -64,9 +75,19 @@ int check_before_uninstall(const char *arduino_dir, const install_record &record
             return -1;
         }
     }
-    for (const recorded_file &file : record.files)
+    for (const recorded_file &file : record.files) {
+        if (check_way(arduino_dir, file.path) != 0) {
+            uninstall_failure = UNINSTALL_REFUSED_FILE;
+            return -1;
+        }
         if (check_removable(arduino_dir, file.path) != 0) {
             uninstall_failure = UNINSTALL_HELD_FILE;
+            return -1;
+        }
+    }
+    for (const std::string &directory : record.directories)
+        if (check_way(arduino_dir, directory) != 0) {
+            uninstall_failure = UNINSTALL_REFUSED_FILE;
             return -1;
         }
     return 0;

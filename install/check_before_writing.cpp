@@ -18,9 +18,6 @@
 // The room a run may need beyond what it counts: directories, the record, a file system's blocks.
 static const unsigned long long room_margin = 1 << 20;
 
-int refusal_kind;
-unsigned long long refusal_missing_kb;
-
 struct writing_check {
     const char *arduino_dir;
     std::set<std::string> checked, recorded;
@@ -80,11 +77,11 @@ static int check_new_directories(writing_check &check, const std::string &path)
     std::string parent;
     for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         std::string level = path.substr(0, slash + 1);
-        if (plain_directory((check.arduino_dir + level).c_str())) {
+        if (reachable_directory((check.arduino_dir + level).c_str())) {
             parent = level;
             continue;
         }
-        if (refuse_link_at(check.arduino_dir, level.c_str()) != 0)
+        if (refuse_unfollowed_link(check.arduino_dir, level.c_str()) != 0)
             return -1;
         // The folder itself gone since it was chosen: the words of the writer that would meet it.
         if (parent.empty() && !plain_directory(check.arduino_dir)) {

@@ -9,7 +9,7 @@
 
 int ensure_dir_within(const char *path, const char *base)
 {
-    if (plain_directory(path))
+    if (reachable_directory(path))
         return 0;
     if (!plain_directory(base)) {
         set_error("Directory \"%s\" does not exist!", base);
@@ -27,25 +27,25 @@ int ensure_dir_within(const char *path, const char *base)
         size_t length = (size_t)(slash - path) + 1;
         memcpy(prefix, path, length);
         prefix[length] = '\0';
-        if (plain_directory(prefix))
+        if (reachable_directory(prefix))
             continue;
-        if (refuse_link_at(base, prefix + base_length) != 0)
+        if (refuse_unfollowed_link(base, prefix + base_length) != 0)
             return -1;
         if (make_directory(prefix) != 0) {
             // Another program may have made it just now: a directory there is all that was asked.
             int cause = errno;
-            if (!plain_directory(prefix)) {
+            if (!reachable_directory(prefix)) {
                 set_system_error(cause, "Unable to create directory \"%s\".", prefix);
                 return -1;
             }
         }
-        if (!plain_directory(prefix)) {
+        if (!reachable_directory(prefix)) {
             // Made, yet it does not open: the same words as for a path that is no directory.
             set_error("Could not create directory \"%s\"!", prefix);
             return -1;
         }
     }
-    if (!plain_directory(path)) {
+    if (!reachable_directory(path)) {
         set_error("Could not create directory \"%s\"!", path);
         return -1;
     }

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "install/install.h"
+#include "install/safe_write.h"
 #include "platform/is_admin.h"
 #include "platform/rights_advice.h"
 
@@ -39,11 +40,20 @@ static void write_refused_advice(char *advice, size_t size, const char *message)
         append(advice, size, anti_virus_advice);
 }
 
+// A link the run does not follow is no write the system refused: what to do is about the link.
+static void link_advice(char *advice, size_t size, const char *message)
+{
+    snprintf(advice, size, "%s\n\n%s\n", message, link_refusal_advice());
+}
+
 const char *error_advice_text()
 {
     // Room for the longest message and every paragraph, whatever the system's own paragraph.
     static char advice[2048];
-    write_refused_advice(advice, sizeof advice, error_text);
+    if (refusal_kind == REFUSED_LINK)
+        link_advice(advice, sizeof advice, error_text);
+    else
+        write_refused_advice(advice, sizeof advice, error_text);
     return advice;
 }
 
@@ -56,6 +66,8 @@ const char *refusal_advice_text()
         snprintf(message + strlen(message), sizeof message - strlen(message), "\n%s", strerror(error_cause));
     if (refusal_kind == REFUSED_OTHER) {
         write_refused_advice(advice, sizeof advice, message);
+    } else if (refusal_kind == REFUSED_LINK) {
+        link_advice(advice, sizeof advice, message);
     } else {
         snprintf(advice, sizeof advice, "%s", message);
         size_t length = strlen(advice);

@@ -8,6 +8,8 @@
 
 char error_text[512];
 int error_cause;
+int refusal_kind;
+unsigned long long refusal_missing_kb;
 
 static void format_error(const char *format, va_list arguments)
 {

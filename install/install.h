@@ -78,7 +78,7 @@ std::vector<std::string> optional_libraries();
 
 // What stood in the way when begin_install refused, for the advice: the kinds whose remedy
 // differs from a write the system refuses, and for no room the kilobytes missing.
-enum { REFUSED_OTHER, REFUSED_NO_ROOM, REFUSED_BY_ANOTHER_RUN, REFUSED_HELD_FILE };
+enum { REFUSED_OTHER, REFUSED_NO_ROOM, REFUSED_BY_ANOTHER_RUN, REFUSED_HELD_FILE, REFUSED_LINK };
 extern int refusal_kind;
 extern unsigned long long refusal_missing_kb;
 

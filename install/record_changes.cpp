@@ -96,7 +96,7 @@ static void note_new_directories(record_changes_state &state, const std::string 
 {
     for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         std::string level = path.substr(0, slash + 1);
-        if (state.recorded.count(level) != 0 || plain_directory((state.arduino_dir + level).c_str()))
+        if (state.recorded.count(level) != 0 || reachable_directory((state.arduino_dir + level).c_str()))
             continue;
         state.recorded.insert(level);
         state.added.directories.push_back(level);

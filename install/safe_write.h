@@ -61,10 +61,18 @@ struct zip *open_archive_for_change(const char *path, int *error);
 // and the jar as it was.
 int close_changed_archive(struct zip *archive);
 
-// Inside a confined run, a failure of the system's that met a link: the message names the level.
-void describe_link_refusal();
-// -1 with that message when relative, below arduino_dir, is a link itself; else 0.
+// Inside a confined run, a failure of the system's that met a link the run does not follow: the
+// message names the level, who owns it and why, and refusal_kind becomes REFUSED_LINK. Returns
+// 0, or -1 when the last refusal names no level below the folder (nothing is set then).
+int describe_link_refusal();
+// What to do about that link, in a static buffer.
+const char *link_refusal_advice();
+// -1 with a message when relative, below arduino_dir, is a link itself, as where no link is
+// followed (the record's own files); else 0.
 int refuse_link_at(const char *arduino_dir, const char *relative);
+// -1 with describe_link_refusal's message when relative, below arduino_dir, is a link the run
+// does not follow to a directory; else 0.
+int refuse_unfollowed_link(const char *arduino_dir, const char *relative);
 // 0 when relative, in arduino_dir's record folder, is trusted_entry's plain folder ("/" at its
 // end) or file; else -1 with a message, one of its own for another user's. Unconfined: 0.
 int trust_record_entry(const char *arduino_dir, const char *relative);

@@ -10,22 +10,41 @@
 
 // The file work of a run is confined to the Arduino folder it names: from confine_file_work
 // until end_confinement, every call below on a path that begins with root (which ends with "/")
-// resolves it level by level from root's directory as opened then, following no link. A level
-// that is a link (on Windows also a junction or another reparse point) or ".." fails the call with
-// ELOOP, and confinement_refusal names that level: root and the levels up to it. The last level
-// is not followed either: an open of a link there fails with ELOOP likewise, while a status,
-// rename or removal acts on the link itself. Paths are matched by their text; others work as
-// outside a confinement.
-// On POSIX systems, a run of root's in a folder that another user owns does its file work, on
-// the calling thread, with that user's rights: their user id, their groups, and as its group the
-// folder's when it is one of them (else their own), so that it reaches nothing that user could
-// not and everything it makes belongs to them. On Windows an administrator's run keeps its own
-// rights: the confinement alone keeps it inside the folder.
-// Returns 0, or -1 with errno when root cannot be opened as a directory or the owner's rights
-// cannot be taken; nothing is confined then. end_confinement gives the run back its own rights.
+// resolves it level by level from root's directory as opened then. A level that is a link (on
+// Windows also a junction or another reparse point) is followed only when nobody with fewer
+// rights than the run could have laid it or changed where it leads: the link, and every
+// directory from root's parent down to it, belong to the system (root; on Windows
+// Administrators, SYSTEM or TrustedInstaller) or, in a run without those rights, to the user
+// running it, and no such directory may be changed by others (on POSIX group or other write
+// without the sticky bit); where it leads, every directory from the top down passes the same
+// rule, level by level. Any other link, and "..", fails the call with ELOOP (a link that leads
+// nowhere with ENOENT), and confinement_refusal names that level: root and the levels up to it,
+// confinement_refusal_reason why. The last level is never followed: an open of a link there
+// fails with ELOOP likewise, while a status, rename or removal acts on the link itself. Paths
+// are matched by their text; others work as outside a confinement.
 int confine_file_work(const char *root);
 void end_confinement();
 const char *confinement_refusal();
+
+// Why the link confinement_refusal names is not followed.
+enum {
+    LINK_OWNED_BY_OTHER,    // the link belongs to owner
+    LINK_IN_OTHERS_FOLDER,  // directory, on its way or where it leads, belongs to owner
+    LINK_IN_OPEN_FOLDER,    // directory, on its way or where it leads, others may change; owner's
+    LINK_LEADS_NOWHERE,     // it leads to nothing, or round in a circle; the link is owner's
+    LINK_NEVER_FOLLOWED,    // where no link is followed: a path's last level, or ".."
+};
+struct link_refusal {
+    int reason = LINK_NEVER_FOLLOWED;
+    std::string owner;       // an account's name
+    std::string directory;   // the directory's path, or for the reasons of the link itself its own
+    std::string link_owner;  // the name of the account the link belongs to, empty when unknown
+};
+const link_refusal &confinement_refusal_reason();
+
+// True when path is a directory, reached as the confinement reaches it: inside the confined
+// root a link the run follows counts, at the last level too; outside it as plain_directory.
+bool reachable_directory(const char *path);
 
 // Whether the confined run works with the rights of the folder's owner rather than its own.
 bool working_as_folder_owner();

@@ -20,3 +20,7 @@ const char *folder_rights_advice(const char *folder, int cause)
         return "A system folder: make a copy of your own with scripts/copy-arduino.";
     return "This user may not write here: run the installer as the folder's owner.";
 }
+
+const char dangling_link_advice[] =
+    "A copy made with \"cp -a\" leaves its relative links leading nowhere: make the copy with "
+    "scripts/copy-arduino, or replace the link with a real folder.";

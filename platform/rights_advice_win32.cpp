@@ -9,3 +9,7 @@ const char *folder_rights_advice(const char *, int)
 {
     return "This user may not write here: run the installer as administrator.";
 }
+
+const char dangling_link_advice[] =
+    "A copied Arduino folder may keep links that lead nowhere: replace the link with a real folder, or copy "
+    "the Arduino software anew.";

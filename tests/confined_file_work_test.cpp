@@ -81,6 +81,8 @@ bool expect_refused(const planted_case &c)
     make_tree(a, {"lib/keywords.txt=the release's keywords\n", "vantorix-record/originals/lib/"});
     make_tree(o, {"dir/victim.txt=a file outside\n", "empty/"});
     write_archive(o + "dir/pde.jar");
+    // Others may change the folder the links lead into: none of them is the run's to follow.
+    fs::permissions(o, fs::perms::all);
     fs::create_hard_link(o + "dir/victim.txt", a + "vantorix-record/originals/lib/keywords.txt");
     if (c.link != nullptr && !plant_directory_link(run.path() + c.target, a + c.link))
         return false;

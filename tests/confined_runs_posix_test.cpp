@@ -107,6 +107,14 @@ protected:
 
     program_run run(const std::vector<std::string> &arguments) { return run_cli(arguments, scratch.path()); }
 
+    // The refusal of a link nobody laid in nobody's folder, which root's run follows none of.
+    std::string users_link(const std::string &level)
+    {
+        return "The Arduino folder holds a link at \"" + level + "\", which belongs to nobody, and the folder \"" +
+               arduino + "\" on its way or where it leads belongs to nobody: the installer follows no link that "
+               "another user could have changed.\n";
+    }
+
     // Plants each row's case, runs the command, and checks its refusal: the message, the folder
     // as planted, outside neither changed nor read.
     void expect_refused(const planted_case *cases, size_t count, const std::function<void()> &before,
@@ -153,11 +161,11 @@ TEST_F(confined_runs, an_install_meeting_a_planted_link_is_refused_before_it_wri
 {
     const planted_case cases[] = {
         {"libraries swapped for a link", [](auto a, auto o) { plant_link(a, o + "dir", "libraries"); },
-         link_refusal("libraries")},
+         users_link("libraries")},
         {"examples swapped for a link", [](auto a, auto o) { plant_link(a, o + "empty", "examples"); },
-         link_refusal("examples")},
+         users_link("examples")},
         {"a folder the install makes laid as a link", [](auto a, auto o) { plant_link(a, o + "empty", "hardware/zorbel"); },
-         link_refusal("hardware/zorbel")},
+         users_link("hardware/zorbel")},
         // Recognition follows links, with the owner's rights: root's secret stays unread.
         {"a file the release is recognised by, a link to root's secret",
          [](auto a, auto o) { plant_link(a, o + "secret.txt", "lib/keywords.txt"); }, "not a supported Arduino folder\n"},
@@ -165,7 +173,7 @@ TEST_F(confined_runs, an_install_meeting_a_planted_link_is_refused_before_it_wri
          [](auto a, auto o) { hard_link_to(o + "dir/victim.txt", a + "lib/keywords.txt"); },
          "Unable to read \"lib/keywords.txt\".\nToo many links\n"},
         {"the record folder a link", [](auto a, auto o) { plant_link(a, o + "dir", "vantorix-record"); },
-         link_refusal("vantorix-record")},
+         users_link("vantorix-record")},
         {"the originals folder a link", [](auto a, auto o) { plant_link(a, o + "dir", "vantorix-record/originals"); },
          link_refusal("vantorix-record/originals")},
         {"the lock a link", [](auto a, auto o) { plant_link(a, o + "dir/victim.txt", "vantorix-record/lock"); },
@@ -239,7 +247,7 @@ TEST_F(confined_runs, an_uninstall_meeting_a_planted_link_is_refused_and_reaches
                                       "vantorix-record/originals/outside/victim.txt"})
                  lchown((a + path).c_str(), nobody->pw_uid, nobody->pw_gid);
          },
-         link_refusal("outside")},
+         users_link("outside")},
         {"the record root's", [](auto a, auto) { lchown((a + "vantorix-record/record.txt").c_str(), 0, 0); },
          "\"vantorix-record/record.txt\" belongs to another user: run the installer as that user.\n"},
     };

@@ -179,7 +179,7 @@ TEST(install_run, a_refusal_writes_nothing_and_install_again_completes_once_its_
          },
          [](const std::string &a) { return unlink((a + "vantorix-record").c_str()) == 0; },
          "The Arduino folder holds a link at \"vantorix-record\": the installer follows no link in it.", NULL,
-         "Please try installing on a fresh copy of Arduino"},
+         "\n\nReplace the link \"vantorix-record\" with a real folder or file.\n"},
         {"no jar", "nojar/", [](const std::string &a) { return unlink((a + "lib/pde.jar").c_str()) == 0; },
          [](const std::string &a) {
              return write_jar(a + "lib/pde.jar", {{"processing/app/Base.class", "the editor's own"}}) == 0;
