@@ -6,6 +6,7 @@
 
 #include "cli/cli.h"
 #include "install/install.h"
+#include "platform/rights_advice.h"
 #include "recognize/recognize.h"
 
 int folder_argument(const char *text, char folder[PATH_SIZE])
@@ -23,15 +24,21 @@ int folder_argument(const char *text, char folder[PATH_SIZE])
     return 0;
 }
 
-static int unsupported_folder()
+// A copy whose relative links lead nowhere holds no release either: the way out is a copy made anew.
+static int unsupported_folder(const char *folder)
 {
-    fprintf(stderr, "not a supported Arduino folder\n");
+    std::string link;
+    if (folder != NULL && find_dangling_link(folder, link))
+        fprintf(stderr, "not a supported Arduino folder: its link \"%s\" leads nowhere\n%s\n", link.c_str(),
+                dangling_link_advice);
+    else
+        fprintf(stderr, "not a supported Arduino folder\n");
     return -1;
 }
 
 int recognise_folder(const char *folder)
 {
-    return detect_version(folder) ? 0 : unsupported_folder();
+    return detect_version(folder) ? 0 : unsupported_folder(folder);
 }
 
 int recognise_confined_folder(const char *folder)
@@ -39,7 +46,7 @@ int recognise_confined_folder(const char *folder)
     if (confine_run(folder) != 0) {
         // A folder that cannot be opened holds no release either.
         if (error_cause == ENOENT || error_cause == ENOTDIR)
-            return unsupported_folder();
+            return unsupported_folder(NULL);
         print_failure();
         return -1;
     }

@@ -82,6 +82,11 @@ enum { REFUSED_OTHER, REFUSED_NO_ROOM, REFUSED_BY_ANOTHER_RUN, REFUSED_HELD_FILE
 extern int refusal_kind;
 extern unsigned long long refusal_missing_kb;
 
+// Whether an install of every library into arduino_dir, just recognised, would be refused before
+// its first write, as begin_install checks it, with the run's confinement. Writes nothing.
+// Returns 0, or -1 with the refusal's message and refusal_kind.
+int check_install_allowed(const char *arduino_dir);
+
 // Puts arduino_dir back as it was before the first install the record knows: the originals back,
 // the created files and then the created directories (when empty) removed, the record last. A
 // created file changed since its install stays, as does each file the user made in a created

@@ -114,6 +114,27 @@ const char *link_refusal_advice()
     return advice;
 }
 
+const char *link_refusal_summary()
+{
+    static char summary[512];
+    const link_refusal &why = confinement_refusal_reason();
+    const char *level = refused_link.c_str(), *owner = why.owner.c_str();
+    if (refused_anywhere)
+        snprintf(summary, sizeof summary, "Its link \"%s\" is not followed: make it a real folder.", level);
+    else if (why.reason == LINK_IN_OPEN_FOLDER)
+        snprintf(summary, sizeof summary, "Its link \"%s\" passes a folder others may change: make it a real folder.",
+                 level);
+    else if (why.reason == LINK_LEADS_NOWHERE)
+        snprintf(summary, sizeof summary, "Its link \"%s\" leads nowhere: %s.", level, dangling_link_remedy);
+    else if (is_admin())
+        snprintf(summary, sizeof summary, "Its link \"%s\" is %s's: install as %s, or make it a real folder.", level,
+                 owner, owner);
+    else
+        snprintf(summary, sizeof summary, "Its link \"%s\" is %s's: ask %s to install, or make it a real folder.",
+                 level, owner, owner);
+    return summary;
+}
+
 int refuse_link_at(const char *arduino_dir, const char *relative)
 {
     std::string level(relative);

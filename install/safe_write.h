@@ -65,8 +65,9 @@ int close_changed_archive(struct zip *archive);
 // message names the level, who owns it and why, and refusal_kind becomes REFUSED_LINK. Returns
 // 0, or -1 when the last refusal names no level below the folder (nothing is set then).
 int describe_link_refusal();
-// What to do about that link, in a static buffer.
+// What to do about that link, in a static buffer; and the same in one short line.
 const char *link_refusal_advice();
+const char *link_refusal_summary();
 // -1 with a message when relative, below arduino_dir, is a link itself, as where no link is
 // followed (the record's own files); else 0.
 int refuse_link_at(const char *arduino_dir, const char *relative);

@@ -11,3 +11,5 @@ const char *folder_rights_advice(const char *folder, int cause);
 // What to do about a link in the Arduino folder that leads nowhere, as in a copy that left the
 // places its links lead to behind.
 extern const char dangling_link_advice[];
+// The same in a few words, for a line that names the link: what to do, no full stop.
+extern const char dangling_link_remedy[];

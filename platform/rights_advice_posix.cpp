@@ -24,3 +24,4 @@ const char *folder_rights_advice(const char *folder, int cause)
 const char dangling_link_advice[] =
     "A copy made with \"cp -a\" leaves its relative links leading nowhere: make the copy with "
     "scripts/copy-arduino, or replace the link with a real folder.";
+const char dangling_link_remedy[] = "make the copy with scripts/copy-arduino";

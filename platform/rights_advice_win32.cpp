@@ -13,3 +13,4 @@ const char *folder_rights_advice(const char *, int)
 const char dangling_link_advice[] =
     "A copied Arduino folder may keep links that lead nowhere: replace the link with a real folder, or copy "
     "the Arduino software anew.";
+const char dangling_link_remedy[] = "copy the Arduino software anew";

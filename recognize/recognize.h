@@ -2,6 +2,7 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include <string>
 
 // The recognised release's payload directory, for example "0022"; empty when none is.
 // Written only by detect_version.
@@ -40,3 +41,8 @@ const char *location_value(const char *key);
 // The value of a non-empty key in the text of a location file, at most size - 1 characters of it
 // copied into value; false when the text gives the key no value.
 bool location_in_text(const unsigned char *text, size_t length, const char *key, char *value, size_t size);
+
+// True when folder (ending in "/") holds, in its first levels, a link that leads nowhere, as a
+// copy made without the places its relative links lead to does; link is then its path below the
+// folder.
+bool find_dangling_link(const char *folder, std::string &link);

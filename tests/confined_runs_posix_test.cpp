@@ -59,7 +59,8 @@ void hard_link_to(const std::string &target, const std::string &link)
 
 std::string link_refusal(const std::string &level)
 {
-    return "The Arduino folder holds a link at \"" + level + "\": the installer follows no link in it.\n";
+    return "The Arduino folder holds a link at \"" + level + "\": the installer follows no link in it.\nReplace the link \"" +
+           level + "\" with a real folder or file.\n";
 }
 
 // A row: what the folder's user laid, and the run's whole stderr.
@@ -112,7 +113,8 @@ protected:
     {
         return "The Arduino folder holds a link at \"" + level + "\", which belongs to nobody, and the folder \"" +
                arduino + "\" on its way or where it leads belongs to nobody: the installer follows no link that "
-               "another user could have changed.\n";
+               "another user could have changed.\nRun the installer as nobody, or replace the link \"" + level +
+               "\" with a real folder holding what it leads to.\n";
     }
 
     // Plants each row's case, runs the command, and checks its refusal: the message, the folder

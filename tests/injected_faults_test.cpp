@@ -337,7 +337,8 @@ TEST_F(injected_faults, a_race_at_the_record_folder_leaves_a_recorded_install_or
          "Unable to write file \"vantorix-record/lock\".\nNo such file or directory\n"},
         {"a link laid at the lock as it is opened", CALL_OPEN, "/vantorix-record/lock",
          [&](const std::string &record, int &) { fs::create_symlink(outside, record + "lock"); },
-         "The Arduino folder holds a link at \"vantorix-record/lock\": the installer follows no link in it.\n"},
+         "The Arduino folder holds a link at \"vantorix-record/lock\": the installer follows no link in it.\n"
+         "Replace the link \"vantorix-record/lock\" with a real folder or file.\n"},
         {"a directory laid at the lock as it is opened", CALL_OPEN, "/vantorix-record/lock",
          [](const std::string &record, int &) { fs::create_directory(record + "lock"); },
          "Unable to write file \"vantorix-record/lock\".\nIs a directory\n"},

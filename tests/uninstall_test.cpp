@@ -366,7 +366,8 @@ TEST_F(undo, an_install_without_its_lock_writes_nothing)
     };
     const Case cases[] = {
         {"a lock that is a link", true,
-         "The Arduino folder holds a link at \"vantorix-record/lock\": the installer follows no link in it.\n"},
+         "The Arduino folder holds a link at \"vantorix-record/lock\": the installer follows no link in it.\n"
+         "Replace the link \"vantorix-record/lock\" with a real folder or file.\n"},
         {"a file where the record folder belongs", false, "Unable to read \"vantorix-record/\".\nNot a directory\n"},
     };
     std::string pristine = folders().at("0022"), outside = scratch.path() + "outside/";

@@ -11,6 +11,8 @@
 #include <FL/filename.H>
 #include <FL/fl_utf8.h>
 
+#include "install/install.h"
+#include "install/safe_write.h"
 #include "payload/payload.h"
 #include "platform/arduino_locations.h"
 #include "platform/documents_folder.h"
@@ -50,6 +52,14 @@ static bool is_recognised(const char *path)
     return path_for_engine(path, folder, sizeof folder) == 0 && detect_version(folder);
 }
 
+// Recognised, and an install there would not be refused.
+static bool is_ready(const char *path)
+{
+    char folder[FOLDER_PATH_SIZE];
+    return path_for_engine(path, folder, sizeof folder) == 0 && detect_version(folder) &&
+           check_install_allowed(folder) == 0;
+}
+
 void choose_start_folder()
 {
     copy_limited(browser_dir, sizeof browser_dir, default_folder());
@@ -57,7 +67,7 @@ void choose_start_folder()
     // installed in are looked at before the user has to search the drives for it.
     if (!is_recognised(browser_dir))
         for (const std::string &place : arduino_locations())
-            if (place.size() <= (size_t)path_limit && is_recognised(place.c_str())) {
+            if (place.size() <= (size_t)path_limit && is_ready(place.c_str())) {
                 copy_limited(browser_dir, sizeof browser_dir, place.c_str());
                 break;
             }
@@ -159,6 +169,12 @@ static const char *folder_refusal()
     static char text[512];
     char folder[FOLDER_PATH_SIZE];
     if (path_for_engine(arduino_dir, folder, sizeof folder) != 0 || !detect_version(folder)) {
+        std::string link;
+        if (arduino_dir[0] != '\0' && find_dangling_link(folder, link)) {
+            snprintf(text, sizeof text, "Not a supported Arduino folder: its link \"%s\" leads nowhere; %s.",
+                     link.c_str(), dangling_link_remedy);
+            return text;
+        }
         if (arduino_dir[0] == '\0' || !has_arduino_landmark(arduino_dir))
             return "Not an Arduino folder: choose the folder that holds the Arduino software.";
         snprintf(text, sizeof text, "This Arduino release is not supported; the add-on supports %s.",
@@ -168,6 +184,10 @@ static const char *folder_refusal()
     // The empty path, like any relative one, is the current folder's.
     if (directory_writable(folder[0] != '\0' ? folder : ".") != 0)
         return folder_rights_advice(folder, errno);
+    // What the Install button would refuse, said before the user gets there. The empty path
+    // (the drives) keeps to recognition alone.
+    if (folder[0] != '\0' && check_install_allowed(folder) != 0)
+        return refusal_kind == REFUSED_LINK ? link_refusal_summary() : error_text;
     return NULL;
 }
 
