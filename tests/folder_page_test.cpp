@@ -425,12 +425,23 @@ TEST_F(folder_page_test, the_status_line_says_why_next_is_inactive)
         make_arduino_copy("home/readonly/");
         mounted = mount(NULL, readonly.c_str(), NULL, MS_REMOUNT | MS_RDONLY, "size=1m") == 0;
     }
+    // A link others could have re-pointed, where the install would write; a copy whose link
+    // leads nowhere.
+    make_arduino_copy("home/linked/");
+    world->make_dir("open/libraries");
+    ASSERT_EQ(0, chmod(in_world("open/").c_str(), 0777));
+    ASSERT_EQ(0, rmdir(in_world("home/linked/libraries").c_str()));
+    ASSERT_EQ(0, symlink(in_world("open/libraries").c_str(), in_world("home/linked/libraries").c_str()));
+    world->write("home/copied/arduino.txt", "");
+    ASSERT_EQ(0, symlink("../doc/libraries", in_world("home/copied/libraries").c_str()));
     struct Case {
         const char *folder;
         bool next_active;
         const char *status;
     };
     const Case cases[] = {
+        {"home/linked/", false, "Its link \"libraries\" passes a folder others may change: make it a real folder."},
+        {"home/copied/", false, "Its link \"libraries\" leads nowhere: make the copy with scripts/copy-arduino."},
         {"home/plain/", false, "Not an Arduino folder: choose the folder that holds the Arduino software."},
         {"home/old/arduino-0017/", false, "This Arduino release is not supported; the add-on supports 1.0-test."},
         {"home/readonly/", false, "This folder is on a read-only disk: choose a copy of Arduino you can write."},
