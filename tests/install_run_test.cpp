@@ -423,12 +423,18 @@ TEST(install_run, install_again_keeps_a_changed_file_and_the_finished_page_names
     ASSERT_TRUE(run_to_the_end()) << copy_message_box->label();
     EXPECT_STREQ("All files were installed", finished_subtitle_label->label());
     EXPECT_FALSE(finished_kept_box->visible());
+    // A folder without a launcher, whose release lists boards in the Tools menu's Board itself.
+    EXPECT_TRUE(finished_start_box->visible());
+    EXPECT_EQ("Start the Arduino software of " + home.path() + "Documents,\nthen choose Tools > Board > Zorbel One.",
+              std::string(finished_start_box->label()));
 
     home.write("Documents/" + tool, "my own build of it\n");
     ASSERT_TRUE(run_to_the_end()) << copy_message_box->label();
     EXPECT_EQ("my own build of it\n", read_file(arduino + tool));
     EXPECT_STREQ("Your changed files were kept", finished_subtitle_label->label());
     EXPECT_TRUE(finished_kept_box->visible());
+    EXPECT_TRUE(finished_start_box->visible());
+    EXPECT_LE(finished_start_box->y() + finished_start_box->h(), finished_kept_box->y()) << "the two boxes overlap";
     std::string shown;
     for (const char *at = finished_kept_box->label(); *at != '\0'; at++)
         shown += *at == '\n' ? ' ' : *at;

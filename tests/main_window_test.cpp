@@ -18,6 +18,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <typeinfo>
+#include <unistd.h>
 
 #include "driver/driver.h"
 #include "payload/payload.h"
@@ -166,6 +167,7 @@ static std::vector<widget_row> expected_widgets()
         {&finished_page, 8, BUTTON, 260, 323, 90, 26, "Next", INACTIVE, default_callback_of_widget},
         {&finished_page, 9, BUTTON, 390, 323, 90, 26, "Done", ACTIVE, exit_callback},
         {&finished_page, 10, BOX, 16, 200, 468, 104, NULL, ACTIVE | HIDDEN, NULL},
+        {&finished_page, 11, BOX, 16, 66, 468, 32, NULL, ACTIVE | HIDDEN, NULL},
     };
     struct header {
         Fl_Group **page;
@@ -205,7 +207,7 @@ TEST_F(main_window_test, window_holds_a_wizard_of_six_pages_in_order)
     EXPECT_EQ(setup_wizard, main_window->child(0));
     Fl_Group *pages[] = {welcome_page, driver_page, folder_page, libraries_page, copy_page, finished_page};
     // The folder page's last child is the status line under the list.
-    const int child_counts[] = {13, 12, 12, 16, 12, 11};
+    const int child_counts[] = {13, 12, 12, 16, 12, 12};
     ASSERT_EQ(6, setup_wizard->children());
     for (int i = 0; i < 6; i++) {
         SCOPED_TRACE(page_name(pages[i]));
@@ -370,6 +372,35 @@ TEST_F(main_window_test, named_widgets_are_the_ones_on_the_pages)
     EXPECT_EQ(copy_page->child(9), copy_back_button);
     EXPECT_EQ(copy_page->child(10), install_button);
     EXPECT_EQ(copy_page->child(11), copy_cancel_button);
+    EXPECT_EQ(finished_page->child(10), finished_kept_box);
+    EXPECT_EQ(finished_page->child(11), finished_start_box);
+}
+
+// After an install of Debian's 1.8.19, the finished page's line starts the folder's own Arduino
+// software: the package's through its command, a copy through the launcher scripts/copy-arduino
+// gave it, a folder without a launcher by its name; then the board in the Tools menu.
+TEST_F(main_window_test, the_finished_line_starts_the_folder_s_own_arduino_software)
+{
+    if (detect_version("/usr/share/arduino/") != 1 || access("/usr/bin/arduino", X_OK) != 0)
+        GTEST_SKIP() << "no Debian's Arduino 1.8.19: scripts/install-deps installs the arduino package";
+    temp_folder scratch;
+    const std::string copy = scratch.path() + "Arduino's copy/", bare = scratch.path() + "bare";
+    std::string command = "'" VANTORIX_SOURCE_DIR "/scripts/copy-arduino' /usr/share/arduino \"" + copy + "\"";
+    ASSERT_EQ(0, system(command.c_str())) << command;
+    scratch.make_dir("bare");
+    const std::string then = ",\nthen choose Tools > Board > zorbel-avr > Zorbel One.";
+    struct Case {
+        std::string folder, line;
+    };
+    const Case cases[] = {
+        {"/usr/share/arduino/", "Start the Arduino software with the arduino command" + then},
+        {copy, "Start the Arduino software with '" + scratch.path() + "Arduino'\\''s copy/arduino'" + then},
+        {bare + "/", "Start the Arduino software of " + bare + then},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(c.line, finished_start_line(c.folder.c_str()));
+    }
 }
 
 TEST_F(main_window_test, navigation_moves_one_page_and_schedules_driver_checks_on_arrival)

@@ -174,7 +174,13 @@ if [ -n "$holder" ]; then
     wait "$holder_pid"
 fi
 click 305 336
-wait_for 120 shows 5 65 "$pictures/final.png" || give_up "the finished page did not come"
+if on_windows; then
+    wait_for 120 shows 5 65 "$pictures/final.png" || give_up "the finished page did not come"
+else
+    # On Linux the line on how to start the copy's Arduino software lies over the picture's top,
+    # right of where the copy page has its status line.
+    wait_for 120 ink 230 66 250 32 || give_up "the finished page did not come, or has no line on how to start the copy"
+fi
 wait_for 20 cancel_active || give_up "Done is not active on the finished page"
 shot_of_page 6-finished 5-copy || give_up "no screenshot of the finished page"
 click 435 336

@@ -12,7 +12,9 @@
 
 #include "install/install.h"
 #include "payload/payload.h"
+#include "platform/arduino_start.h"
 #include "platform/path_encoding.h"
+#include "recognize/recognize.h"
 #include "ui/ui.h"
 
 int install_pos;
@@ -150,10 +152,72 @@ static void show_kept_files()
     finished_kept_box->show();
 }
 
+// The name of the first board in the installed release's board list of the payload, whose
+// lines "<board>.name=<name>" give the names the Tools menu shows; empty when it has none.
+static std::string first_board_name()
+{
+    int index = payload_find((std::string(version_prefix) + "/boards.txt").c_str());
+    if (index < 0)
+        return "";
+    const char *text = (const char *)payload_data[index], *end = text + payload_size[index];
+    for (const char *line = text; line < end;) {
+        const char *line_end = std::find(line, end, '\n');
+        const char *equals = std::find(line, line_end, '=');
+        const char *dot = std::find(line, equals, '.');
+        if (dot > line && *line != '#' && equals - dot == 5 && strncmp(dot, ".name", 5) == 0) {
+            std::string name(equals + 1, line_end);
+            while (!name.empty() && (name.back() == '\r' || name.back() == ' '))
+                name.pop_back();
+            return name.substr(std::min(name.size(), name.find_first_not_of(' ')));
+        }
+        line = line_end + 1;
+    }
+    return "";
+}
+
+// Where the Tools menu of the installed release lists that board. A release that keeps boards in
+// hardware/<maker>/<architecture>/ gives each such folder a submenu, named by its platform.txt or,
+// as the add-on has none, "<maker>-<architecture>".
+static std::string board_menu()
+{
+    std::string menu = "Tools > Board";
+    const char *subdir = location_value("BOARDS_SUBDIR");
+    const char *rest = subdir != NULL ? skip_prefix(subdir, "hardware/") : NULL;
+    std::string folders = rest != NULL ? rest : "";
+    if (!folders.empty() && folders.back() == '/')
+        folders.pop_back();
+    size_t slash = folders.find('/');
+    if (slash != std::string::npos && slash > 0 && slash + 1 < folders.size() &&
+        folders.find('/', slash + 1) == std::string::npos)
+        menu += " > " + folders.substr(0, slash) + "-" + folders.substr(slash + 1);
+    std::string board = first_board_name();
+    return board.empty() ? menu : menu + " > " + board;
+}
+
+std::string finished_start_line(const char *folder)
+{
+    std::string start = arduino_start_text(folder);
+    return start.empty() ? "" : start + ",\nthen choose " + board_menu() + ".";
+}
+
+static void show_start_line()
+{
+    static char line[2 * FOLDER_PATH_SIZE + 512], shown[sizeof line + 64];
+    std::string text = finished_start_line(install_dir);
+    if (text.empty()) {
+        finished_start_box->hide();
+        return;
+    }
+    literal_label(line, sizeof line, text.c_str());
+    fit_label(finished_start_box, line, shown, sizeof shown, 12);
+    finished_start_box->show();
+}
+
 void finish_install(void *)
 {
     end_install(install_dir);
     end_run_confinement();
+    show_start_line();
     show_kept_files();
     install_running = 0;
     setup_wizard->next();

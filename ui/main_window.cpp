@@ -36,7 +36,7 @@ Fl_Round_Button *libraries_all_button, *libraries_none_button;
 Fl_Box *library_name_box, *library_picture_box, *library_spacer_box, *library_description_box;
 
 Fl_Box *copy_subtitle_label, *copy_status_label, *copy_message_box;
-Fl_Box *finished_subtitle_label, *finished_kept_box;
+Fl_Box *finished_subtitle_label, *finished_kept_box, *finished_start_box;
 Fl_Progress *copy_progress;
 Fl_Button *copy_back_button, *install_button, *copy_cancel_button;
 
@@ -246,6 +246,12 @@ static void build_finished_page()
     finished_kept_box->labelsize(12);
     finished_kept_box->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT | FL_ALIGN_WRAP);
     finished_kept_box->hide();
+    // Over the picture's top, clear of the kept files' box; hidden without a text, as on Windows.
+    finished_start_box = plain_box(16, 66, 468, 32, FL_FLAT_BOX);
+    finished_start_box->color(FL_WHITE);
+    finished_start_box->labelsize(12);
+    finished_start_box->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT | FL_ALIGN_WRAP);
+    finished_start_box->hide();
     finished_page->end();
 }
 

@@ -1,6 +1,7 @@
 // The installer's window: six wizard pages, the widgets other parts drive, and navigation.
 #pragma once
 #include <FL/Enumerations.H>
+#include <string>
 
 #include "install/program_hooks.h"
 #include "platform/native_window.h"
@@ -51,8 +52,9 @@ extern const char *found_library_text;
 extern int found_library_line;
 
 extern Fl_Box *copy_subtitle_label, *copy_status_label, *copy_message_box;
-// The finished page's subtitle, and the list of files the run kept because the user changed them.
-extern Fl_Box *finished_subtitle_label, *finished_kept_box;
+// The finished page's subtitle, the list of files the run kept because the user changed them, and
+// the line on how to start the Arduino software of the folder (empty on Windows).
+extern Fl_Box *finished_subtitle_label, *finished_kept_box, *finished_start_box;
 extern Fl_Progress *copy_progress;
 extern Fl_Button *copy_back_button, *install_button, *copy_cancel_button;
 
@@ -132,6 +134,10 @@ void show_install_error(void *);
 // A run refused before it wrote anything: Install tries again, Back leads to another folder.
 void show_install_refusal(void *);
 void finish_install(void *);
+// The finished page's line after an install of the recognised release into folder (as the engine
+// spells it): how to start its Arduino software, then on a line of its own which board to choose
+// in the Tools menu. Empty where starting it needs no telling (Windows).
+std::string finished_start_line(const char *folder);
 
 // The window's close button and Escape: they close the window, except while the copy runs.
 void window_close_callback(Fl_Widget *, void *);
