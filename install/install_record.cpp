@@ -1,6 +1,7 @@
 // The record that install runs keep in the add-on's own folder of the Arduino folder.
 #include <ctype.h>
 #include <errno.h>
+#include <sys/stat.h>
 #include <string.h>
 
 #include "install/install.h"
@@ -213,11 +214,15 @@ int read_record(const char *arduino_dir, install_record &record)
     char path[PATH_SIZE];
     if (record_path(path, arduino_dir, record_file_name) != 0)
         return -1;
+    // Trusted before it is read: never read through a link at the record's folder.
     std::string text;
-    if (read_plain_file(path, text) != 0)
-        return errno == ENOENT ? 0 : report_unreadable(errno, record_folder, record_file_name);
+    struct stat status;
+    if (file_status(path, &status) != 0 && errno == ENOENT)
+        return 0;
     if (trust_record_entry(arduino_dir, (std::string(record_folder) + record_file_name).c_str()) != 0)
         return -1;
+    if (read_plain_file(path, text) != 0)
+        return errno == ENOENT ? 0 : report_unreadable(errno, record_folder, record_file_name);
     int bad_line = 1;
     if (text.compare(0, sizeof record_heading - 1, record_heading) != 0 ||
         parse_record(text.substr(sizeof record_heading - 1), record, bad_line) != 0) {

@@ -308,8 +308,12 @@ static int walk_from_top(walked_directory &walked, const std::string &absolute, 
                 errno = cause;
                 return -1;
             }
-            if (follow_link(walked, level, followed) != 0)
+            if (follow_link(walked, level, followed) != 0) {
+                // Another's link where it leads is, for the link that leads there, another's way.
+                if (refusal_facts.reason == LINK_OWNED_BY_OTHER)
+                    refusal_facts.reason = LINK_IN_OTHERS_FOLDER;
                 return -1;
+            }
         }
         if (!walked.way.trusted)
             return refuse_way(walked.way);
