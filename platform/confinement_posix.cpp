@@ -266,6 +266,22 @@ static const int most_links_followed = 40;
 
 static int follow_link(walked_directory &walked, const std::string &name, int followed);
 
+// Moves the walk into its directory's level name: a directory, or a link the rule lets it
+// follow; link tells which it met. Returns 0, or -1.
+static int enter_level(walked_directory &walked, const std::string &name, int followed, bool &link)
+{
+    link = false;
+    if (step_down(walked, name) == 0)
+        return 0;
+    int cause = errno;
+    if (!level_is_link(walked.descriptor, name.c_str())) {
+        errno = cause;
+        return -1;
+    }
+    link = true;
+    return follow_link(walked, name, followed);
+}
+
 // Walks from the file system's root to the directory at absolute, every directory on the way
 // passing the rule, following the links that pass it. Returns 0, or -1 (a refusal noted, ELOOP;
 // ENOENT or ENOTDIR for a way that leads nowhere).
@@ -302,18 +318,12 @@ static int walk_from_top(walked_directory &walked, const std::string &absolute, 
             walked.levels.pop_back();
             continue;
         }
-        if (step_down(walked, level) != 0) {
-            int cause = errno;
-            if (!level_is_link(walked.descriptor, level.c_str())) {
-                errno = cause;
-                return -1;
-            }
-            if (follow_link(walked, level, followed) != 0) {
-                // Another's link where it leads is, for the link that leads there, another's way.
-                if (refusal_facts.reason == LINK_OWNED_BY_OTHER)
-                    refusal_facts.reason = LINK_IN_OTHERS_FOLDER;
-                return -1;
-            }
+        bool link;
+        if (enter_level(walked, level, followed, link) != 0) {
+            // Another's link where it leads is, for the link that leads there, another's way.
+            if (link && refusal_facts.reason == LINK_OWNED_BY_OTHER)
+                refusal_facts.reason = LINK_IN_OTHERS_FOLDER;
+            return -1;
         }
         if (!walked.way.trusted)
             return refuse_way(walked.way);
@@ -437,18 +447,13 @@ int find_place(const char *path, confined_place &place)
                 place.name = level;
                 break;
             }
-            if (step_down(walked, level) != 0) {
+            bool link;
+            if (enter_level(walked, level, 0, link) != 0) {
                 int cause = errno;
-                if (!level_is_link(walked.descriptor, level.c_str())) {
-                    errno = cause;
-                    return -1;
-                }
-                if (follow_link(walked, level, 0) != 0) {
-                    cause = errno;
+                if (link)
                     refused_level.assign(path, end);
-                    errno = cause;
-                    return -1;
-                }
+                errno = cause;
+                return -1;
             }
         }
         start = end + 1;

@@ -17,6 +17,7 @@
 #include "tests/support/arduino_fixture.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/file_tree.h"
+#include "tests/support/owned_tree.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -31,19 +32,6 @@ const std::vector<std::string> outside_items = {
     "dir/victim.txt=root's file in a folder anyone may write\n",
     "empty/",
 };
-
-// Every path below folder with its bytes (links not followed), mode and owner.
-file_tree owned_tree(const std::string &folder)
-{
-    file_tree state = read_tree(folder);
-    for (auto &item : state) {
-        struct stat status;
-        lstat((folder + item.first).c_str(), &status);
-        item.second = std::to_string(status.st_mode) + " " + std::to_string(status.st_uid) + ":" +
-                      std::to_string(status.st_gid) + " " + item.second;
-    }
-    return state;
-}
 
 void link_to(const std::string &target, const std::string &link)
 {

@@ -22,25 +22,19 @@
 #include "tests/support/arduino_fixture.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/file_tree.h"
+#include "tests/support/owned_tree.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Every path below folder with its bytes (links not followed), mode and owner; the run's own
-// output files left out.
-file_tree owned_tree(const std::string &folder)
+// owned_tree of a row's folder, the run's own output files left out.
+file_tree row_tree(const std::string &folder)
 {
-    file_tree state = read_tree(folder);
+    file_tree state = owned_tree(folder);
     state.erase("cli.out");
     state.erase("cli.err");
-    for (auto &item : state) {
-        struct stat status;
-        lstat((folder + item.first).c_str(), &status);
-        item.second = std::to_string(status.st_mode) + " " + std::to_string(status.st_uid) + ":" +
-                      std::to_string(status.st_gid) + " " + item.second;
-    }
     return state;
 }
 
@@ -199,14 +193,14 @@ protected:
     void expect_refused(bool as_nobody, const std::vector<std::string> &command, const layout &l,
                         const std::string &refusal)
     {
-        file_tree before = owned_tree(l.row);
+        file_tree before = row_tree(l.row);
         set_long_past(l.elsewhere);
         std::map<std::string, long> times = file_read_times(l.elsewhere);
         program_run refused = run(as_nobody, command, l.row);
         EXPECT_EQ(1, refused.status) << refused.out;
         EXPECT_EQ(refusal, first_line(refused.err));
         EXPECT_EQ(times, file_read_times(l.elsewhere));
-        EXPECT_EQ(std::vector<std::string>{}, differences(before, owned_tree(l.row)));
+        EXPECT_EQ(std::vector<std::string>{}, differences(before, row_tree(l.row)));
     }
 };
 
@@ -369,7 +363,7 @@ TEST_F(link_rule, a_link_is_followed_only_when_no_one_with_fewer_rights_could_ha
             expect_refused(c.nobodys_run, install, l, refusal);
             continue;
         }
-        file_tree before = owned_tree(l.row), target = read_tree(l.target);
+        file_tree before = row_tree(l.row), target = read_tree(l.target);
         program_run installed = run(c.nobodys_run, install, l.row);
         ASSERT_EQ(0, installed.status) << installed.err;
         target.insert(installed_libraries.begin(), installed_libraries.end());
@@ -393,7 +387,7 @@ TEST_F(link_rule, a_link_is_followed_only_when_no_one_with_fewer_rights_could_ha
         EXPECT_EQ(0, undone.status) << undone.err;
         EXPECT_NE(std::string::npos, undone.out.find("The Arduino folder is as it was before the add-on.\n"))
             << undone.out;
-        EXPECT_EQ(std::vector<std::string>{}, differences(before, owned_tree(l.row)));
+        EXPECT_EQ(std::vector<std::string>{}, differences(before, row_tree(l.row)));
     }
 }
 
