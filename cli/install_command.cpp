@@ -118,7 +118,7 @@ static int install_run(const char *folder)
         return 1;
     }
     bool progress = stderr_is_terminal();
-    int written = 0, deleted = 0;
+    int written = 0, unchanged = 0, deleted = 0;
     for (int i = 0; i < PAYLOAD_COUNT; i++) {
         if (install_entry(folder, i) != 0) {
             end_install(folder);
@@ -128,11 +128,15 @@ static int install_run(const char *folder)
             continue;
         if (entry_outcome == ENTRY_WRITTEN)
             written++;
+        else if (entry_outcome == ENTRY_UNCHANGED)
+            unchanged++;
         else
             deleted++;
         if (progress)
             fprintf(stderr, "%d/%d %s%s\n", i + 1, PAYLOAD_COUNT, payload_name[i],
-                    entry_outcome == ENTRY_DELETED ? " (its file removed)" : "");
+                    entry_outcome == ENTRY_DELETED     ? " (its file removed)"
+                    : entry_outcome == ENTRY_UNCHANGED ? " (unchanged)"
+                                                       : "");
     }
     end_install(folder);
     for (const changed_file &changed : changed_files)
@@ -141,8 +145,8 @@ static int install_run(const char *folder)
         else
             printf("replaced by the add-on's version: %s (yours is kept as %s)\n", changed.path.c_str(),
                    changed.copy.c_str());
-    printf("Arduino %s: %d entries written, %d deleted, %d skipped\n", version_prefix, written, deleted,
-           PAYLOAD_COUNT - written - deleted);
+    printf("Arduino %s: %d entries written, %d unchanged, %d deleted, %d skipped\n", version_prefix, written,
+           unchanged, deleted, PAYLOAD_COUNT - written - unchanged - deleted);
     return fflush(stdout) == 0 ? 0 : 1;
 }
 

@@ -66,8 +66,9 @@ int install_entry(const char *arduino_dir, int index);
 // for the editor's jar: anti-virus programs may block exactly those.
 extern int wrote_program_file;
 
-// What the last install_entry call did; ENTRY_SKIPPED also after a failure.
-enum { ENTRY_SKIPPED, ENTRY_WRITTEN, ENTRY_DELETED };
+// What the last install_entry call did; ENTRY_SKIPPED also after a failure. ENTRY_UNCHANGED: the
+// file, board list or jar member already held what the entry would write, and nothing was written.
+enum { ENTRY_SKIPPED, ENTRY_WRITTEN, ENTRY_DELETED, ENTRY_UNCHANGED };
 extern int entry_outcome;
 
 // For an entry inside an optional library's directory ("libraries/" + name + "/" + rest, the name

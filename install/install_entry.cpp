@@ -169,11 +169,24 @@ int report_unplaced(const placement &place)
     return -1;
 }
 
+// A writer that found its result already in place said so in entry_outcome.
 static int written(int result)
 {
-    if (result == 0)
+    if (result == 0 && entry_outcome != ENTRY_UNCHANGED)
         entry_outcome = ENTRY_WRITTEN;
     return result;
+}
+
+// A file that already holds the entry's bytes is left as it is: a rerun rewrites nothing.
+static int write_unless_in_place(const char *arduino_dir, const placement &place)
+{
+    std::string path = arduino_dir + place.path, bytes;
+    if (read_plain_file(path.c_str(), bytes) == 0 && bytes.size() == payload_size[place.entry] &&
+        memcmp(bytes.data(), payload_data[place.entry], bytes.size()) == 0) {
+        entry_outcome = ENTRY_UNCHANGED;
+        return 0;
+    }
+    return write_entry(arduino_dir, "", place.path.c_str(), place.entry);
 }
 
 static int delete_core_file(const char *arduino_dir, const std::string &relative)
@@ -198,7 +211,7 @@ int install_placement(const char *arduino_dir, const placement &place)
     entry_outcome = ENTRY_SKIPPED;
     switch (place.action) {
     case PLACE_WRITE:
-        return written(write_entry(arduino_dir, "", place.path.c_str(), place.entry));
+        return written(write_unless_in_place(arduino_dir, place));
     case PLACE_MERGE_BOARD_LIST:
         return written(merge_board_list(arduino_dir, place.path.c_str(), place.entry));
     case PLACE_PATCH_JAR:

@@ -58,6 +58,11 @@ static int write_board_list(const char *path, const char *board_list, const unsi
 // size. merged has room for old_size + 1 + the entry's size.
 static size_t merge_into(unsigned char *merged, const unsigned char *old, size_t old_size, int index)
 {
+    // A list that ends with the add-on's whole list already is an earlier merge: its lines that
+    // name no board (menus, blank lines) are the add-on's too, and would come twice.
+    if (old_size >= payload_size[index] &&
+        memcmp(old + old_size - payload_size[index], payload_data[index], payload_size[index]) == 0)
+        old_size -= payload_size[index];
     unsigned char *end = keep_other_lines(merged, old, old_size);
     // A last kept line without its ending would run into the add-on's first line.
     if (end > merged && end[-1] != '\n' && end[-1] != '\r')
@@ -94,6 +99,10 @@ int merge_board_list(const char *arduino_dir, const char *board_list, int index)
     } catch (const std::bad_alloc &) {
         set_error("Unable to allocate memory, %d bytes", (int)((size_t)status.st_size + payload_size[index]));
         return -1;
+    }
+    if (merged == old) {
+        entry_outcome = ENTRY_UNCHANGED;
+        return 0;
     }
     return write_board_list(path, board_list, (const unsigned char *)merged.data(), merged.size());
 }

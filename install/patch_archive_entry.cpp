@@ -21,6 +21,28 @@ static bool named_twice(zip_t *archive, zip_int64_t found, const char *member)
     return false;
 }
 
+// Whether the member at found holds exactly the entry's bytes.
+static bool holds_entry_bytes(zip_t *archive, zip_int64_t found, int index)
+{
+    zip_stat_t status;
+    if (zip_stat_index(archive, (zip_uint64_t)found, 0, &status) != 0 || (status.valid & ZIP_STAT_SIZE) == 0 ||
+        status.size != payload_size[index])
+        return false;
+    zip_file_t *file = zip_fopen_index(archive, (zip_uint64_t)found, 0);
+    if (file == NULL)
+        return false;
+    char buffer[65536];
+    zip_uint64_t at = 0;
+    bool same = true;
+    while (same && at < status.size) {
+        zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
+        same = got > 0 && memcmp(buffer, payload_data[index] + at, (size_t)got) == 0;
+        at += got > 0 ? (zip_uint64_t)got : 0;
+    }
+    zip_fclose(file);
+    return same && at == status.size;
+}
+
 int patch_archive_entry(const char *arduino_dir, const char *jar, const char *member, int index)
 {
     char path[PATH_SIZE];
@@ -40,6 +62,13 @@ int patch_archive_entry(const char *arduino_dir, const char *jar, const char *me
         return -1;
     }
     zip_int64_t found = zip_name_locate(archive, member, 0);
+    // The jar is written anew only for a class it does not hold yet as the add-on's.
+    if (found >= 0 && !named_twice(archive, found, member) && holds_entry_bytes(archive, found, index)) {
+        zip_source_free(source);
+        zip_discard(archive);
+        entry_outcome = ENTRY_UNCHANGED;
+        return 0;
+    }
     const char *verb = found < 0 ? "adding" : "replacing";
     int changed;
     if (found < 0)

@@ -43,13 +43,13 @@ expect_tree() {
 
 # Both releases, as the install run of the window does it.
 make_release 0022 "$work/0022"
-expect 0 "Arduino 0022: 23 entries written, 1 deleted, 21 skipped" "" install "$work/0022" --libraries=OneWire
+expect 0 "Arduino 0022: 23 entries written, 0 unchanged, 1 deleted, 21 skipped" "" install "$work/0022" --libraries=OneWire
 expect_tree "$work/0022" "$(expected_tree tree_0022.txt)" "0022 with OneWire"
 unzip -tq "$work/0022/lib/pde.jar" >/dev/null || fail "unzip -t finds errors in the patched 0022 jar"
 expect 0 0022 "" detect "$work/0022"
 
 make_release beta4 "$work/beta4"
-expect 0 "Arduino 1.0-beta4: 20 entries written, 0 deleted, 25 skipped" "" install "$work/beta4/" --libraries=all
+expect 0 "Arduino 1.0-beta4: 20 entries written, 0 unchanged, 0 deleted, 25 skipped" "" install "$work/beta4/" --libraries=all
 expect_tree "$work/beta4" "$(expected_tree tree_beta4.txt)" "1.0-beta4 with every library"
 unzip -tq "$work/beta4/lib/pde.jar" >/dev/null || fail "unzip -t finds errors in the patched 1.0-beta4 jar"
 expect 0 1.0-beta4 "" detect "$work/beta4"
@@ -57,28 +57,23 @@ expect 0 1.0-beta4 "" detect "$work/beta4"
 # No libraries unless asked for, as the libraries page starts unchecked; and the order of the
 # arguments does not matter.
 make_release 0022 "$work/none"
-expect 0 "Arduino 0022: 21 entries written, 1 deleted, 23 skipped" "" install "$work/none"
+expect 0 "Arduino 0022: 21 entries written, 0 unchanged, 1 deleted, 23 skipped" "" install "$work/none"
 expect_tree "$work/none" "$(expected_tree tree_0022.txt | grep -v ' libraries/OneWire/')" "0022 without libraries"
 make_release 0022 "$work/listed"
-expect 0 "Arduino 0022: 24 entries written, 1 deleted, 20 skipped" "" install --libraries=Metro,OneWire "$work/listed"
+expect 0 "Arduino 0022: 24 entries written, 0 unchanged, 1 deleted, 20 skipped" "" install --libraries=Metro,OneWire "$work/listed"
 expect_tree "$work/listed" "$({ expected_tree tree_0022.txt; echo "4294967295 0 libraries/Metro/version 2.3"; } | sort -k 3)" \
     "0022 with Metro and OneWire"
 
-# A second run over the first: the same tree, but the board list keeps the lines the first run
-# added that are not the add-on's, and the deleted core file is gone already. The temporary file
-# of a first run killed as it wrote its record goes.
+# A second run over the first changes nothing: the same tree, the board list as the first run
+# left it (its menu lines not added again), and not a file written anew, the jar included (each
+# file's inode and times as before). The temporary file of a first run killed as it wrote its
+# record goes.
 echo "a record cut short" >"$work/0022/vantorix-record/record.txt.k3Qz"
-expect 0 "Arduino 0022: 23 entries written, 0 deleted, 22 skipped" "" install "$work/0022" --libraries=OneWire
-{
-    printf 'uno.name=Arduino Uno\r\nuno.build.mcu=atmega328p\r\n\r\nmenu.usb=USB Type\n\n'
-    cat "$fixtures/addon/boards_0022.txt"
-} >"$work/boards.txt"
-cmp -s "$work/boards.txt" "$work/0022/hardware/zorbel/boards.txt" || fail "the second run's board list differs"
-second=$({
-    expected_tree tree_0022.txt | grep -v ' hardware/zorbel/boards.txt$'
-    echo "$(cksum <"$work/boards.txt") hardware/zorbel/boards.txt"
-} | sort -k 3)
-expect_tree "$work/0022" "$second" "0022 after a second run"
+stamps() { find "$1" -path "$1/vantorix-record" -prune -o -printf '%i %T@ %C@ %p\n' | sort; }
+first_stamps=$(stamps "$work/0022")
+expect 0 "Arduino 0022: 0 entries written, 23 unchanged, 0 deleted, 22 skipped" "" install "$work/0022" --libraries=OneWire
+[ "$(stamps "$work/0022")" = "$first_stamps" ] || fail "the second run wrote files anew"
+expect_tree "$work/0022" "$(expected_tree tree_0022.txt)" "0022 after a second run"
 [ ! -e "$work/0022/vantorix-record/record.txt.k3Qz" ] || fail "the record's leftover temporary file stayed"
 
 # Refused before anything is written: unknown libraries, folders that are no Arduino.
@@ -107,7 +102,7 @@ expect 0 "Arduino 1.0-beta4: every file of the add-on is as installed" "" verify
 program=$(cd "$work/beta4" && find . -name 'zorbel.exe' | sed 's|^\./||')
 rm "$work/beta4/$program"
 expect 1 "missing: $program" "" verify "$work/beta4" --libraries=all
-expect 0 "Arduino 1.0-beta4: 20 entries written, 0 deleted, 25 skipped" "" install "$work/beta4/" --libraries=all
+expect 0 "Arduino 1.0-beta4: 1 entries written, 19 unchanged, 0 deleted, 25 skipped" "" install "$work/beta4/" --libraries=all
 expect 0 "Arduino 1.0-beta4: every file of the add-on is as installed" "" verify "$work/beta4" --libraries=all
 
 # uninstall puts each folder back as a fresh copy of its release, every path with its bytes and
@@ -118,7 +113,7 @@ expect 1 "" "This Arduino folder has no record of an install of the add-on: ther
     uninstall "$work/untouched"
 expect_tree "$work/untouched" "$before" "the folder after a refused uninstall"
 make_release 0022 "$work/café"
-expect 0 "Arduino 0022: 23 entries written, 1 deleted, 21 skipped" "" install "$work/café" --libraries=OneWire
+expect 0 "Arduino 0022: 23 entries written, 0 unchanged, 1 deleted, 21 skipped" "" install "$work/café" --libraries=OneWire
 for folder in 0022:0022 beta4:beta4 0022:none 0022:listed 0022:blocked 0022:café; do
     release=${folder%%:*} name=${folder#*:}
     make_release "$release" "$work/fresh_$name"
@@ -135,7 +130,7 @@ make_release 0022 "$work/edited"
 run install "$work/edited" --libraries=OneWire
 echo "my own sketch" >"$work/edited/$example"
 expect 0 "kept, changed since the install: $example
-Arduino 0022: 22 entries written, 0 deleted, 23 skipped" "" install "$work/edited" --libraries=OneWire
+Arduino 0022: 0 entries written, 22 unchanged, 0 deleted, 23 skipped" "" install "$work/edited" --libraries=OneWire
 [ "$(tr -d '\r' <"$work/edited/$example")" = "my own sketch" ] || fail "install again overwrote the user's example"
 # On Windows the record folder is hidden; the first word of the command line is Wine's runner.
 case "${cli[*]}" in
@@ -147,7 +142,7 @@ case "${cli[*]}" in
 esac
 expect 1 "changed since the install: $example" "" verify "$work/edited"
 expect 0 "replaced by the add-on's version: $example (yours is kept as $example.yours)
-Arduino 0022: 23 entries written, 0 deleted, 22 skipped" "" install "$work/edited" --libraries=OneWire --replace-changed
+Arduino 0022: 1 entries written, 22 unchanged, 0 deleted, 22 skipped" "" install "$work/edited" --libraries=OneWire --replace-changed
 [ "$(tr -d '\r' <"$work/edited/$example.yours")" = "my own sketch" ] || fail "the user's example is not kept beside"
 expect 0 "kept, made after the install: $example.yours
 The add-on is removed; the 1 file named above is kept because you changed or made it." "" uninstall "$work/edited"
@@ -193,7 +188,7 @@ case "${cli[*]}" in
         expect 1 "" "no supported Arduino folder where the Arduino software is usually installed: name the folder, vantorix_cli install <folder>" \
             install --libraries=OneWire
         make_release 0022 "$home/arduino-0022"
-        expect 0 "Arduino 0022: 23 entries written, 1 deleted, 21 skipped" "" install --libraries=OneWire
+        expect 0 "Arduino 0022: 23 entries written, 0 unchanged, 1 deleted, 21 skipped" "" install --libraries=OneWire
         expect_tree "$home/arduino-0022" "$(expected_tree tree_0022.txt)" "0022 found in the home folder"
         make_release beta4 "$home/Downloads/arduino-1.0-beta4"
         expect 1 "" "2 supported Arduino folders where the Arduino software is usually installed: name the one to install into, vantorix_cli install <folder>

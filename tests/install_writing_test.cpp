@@ -174,8 +174,9 @@ TEST(merge_board_list, keeps_every_line_but_the_addons_and_appends_the_new_list)
          "boards/zorbel.txt", "uno.name=Arduino Uno\r\nmega.name=Mega\n" + addon},
         {"a dropped last line without ending leaves the ending before it", true, "uno.name=Uno\r\nzorbel.name=Old",
          "boards/zorbel.txt", "uno.name=Uno\r\n" + addon},
+        // The list's own menu and blank lines come once, however often it is merged.
         {"a second run over the first run's result", true, "uno.name=Arduino Uno\n" + addon, "boards/zorbel.txt",
-         "uno.name=Arduino Uno\nmenu.usb=USB Type\n\n" + addon},
+         "uno.name=Arduino Uno\n" + addon},
         {"an empty list from the payload leaves the other lines", true, "uno.name=Uno\nzorbel.name=Old\n",
          "boards/empty", "uno.name=Uno\n"},
     };
