@@ -21,6 +21,7 @@ static const unsigned long long room_margin = 1 << 20;
 struct writing_check {
     const char *arduino_dir;
     std::set<std::string> checked, recorded;
+    std::set<std::string> directories;  // found there, each looked at once
     unsigned long long room = 0;
 };
 
@@ -77,7 +78,8 @@ static int check_new_directories(writing_check &check, const std::string &path)
     std::string parent;
     for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         std::string level = path.substr(0, slash + 1);
-        if (reachable_directory((check.arduino_dir + level).c_str())) {
+        if (check.directories.count(level) != 0 || reachable_directory((check.arduino_dir + level).c_str())) {
+            check.directories.insert(level);
             parent = level;
             continue;
         }

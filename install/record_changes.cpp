@@ -21,6 +21,7 @@
 struct record_changes_state {
     const char *arduino_dir;
     std::set<std::string> recorded;
+    std::set<std::string> existing;  // directories found there, each looked at once
     std::map<std::string, std::set<std::string>> forms;
     install_record added;
     std::vector<std::string> copies;
@@ -96,8 +97,12 @@ static void note_new_directories(record_changes_state &state, const std::string 
 {
     for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         std::string level = path.substr(0, slash + 1);
-        if (state.recorded.count(level) != 0 || reachable_directory((state.arduino_dir + level).c_str()))
+        if (state.recorded.count(level) != 0 || state.existing.count(level) != 0)
             continue;
+        if (reachable_directory((state.arduino_dir + level).c_str())) {
+            state.existing.insert(level);
+            continue;
+        }
         state.recorded.insert(level);
         state.added.directories.push_back(level);
     }

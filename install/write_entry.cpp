@@ -12,19 +12,13 @@ int write_entry(const char *base, const char *subdir, const char *relative, int 
     char path[PATH_SIZE];
     if (join_file_path(path, base, subdir, relative) != 0)
         return -1;
-    size_t length = strlen(base) + strlen(subdir);
+    // The file's own directory: ensure_dir_within makes each missing level above it, top down.
     char directory[PATH_SIZE];
+    size_t length = (size_t)(strrchr(path, '/') - path) + 1;
     memcpy(directory, path, length);
     directory[length] = '\0';
     if (ensure_dir_within(directory, base) != 0)
         return -1;
-    for (const char *slash = strchr(relative, '/'); slash != NULL; slash = strchr(slash + 1, '/')) {
-        size_t level = length + (size_t)(slash - relative) + 1;
-        memcpy(directory, path, level);
-        directory[level] = '\0';
-        if (ensure_dir_within(directory, base) != 0)
-            return -1;
-    }
 
     int failed = replace_file_contents(path, payload_data[index], payload_size[index]);
     return failed == 0 ? 0 : report_replace_failure(failed, errno, payload_file_messages, subdir, relative);

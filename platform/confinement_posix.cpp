@@ -5,10 +5,14 @@
 #include <pwd.h>
 #include <string.h>
 #include <sys/fsuid.h>
+#include <sys/syscall.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef SYS_openat2
+#include <linux/openat2.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -416,6 +420,44 @@ static int walk_at_root(walked_directory &walked)
     return 0;
 }
 
+// The directory of path's last level opened by the kernel in one call, when no level on the way is
+// a link or ".." (the kernel refuses links, and any way out of the root): the walk level by level
+// is needed only where the link rule has something to decide. Returns 0 with the place, -1 with
+// errno for a way the walk would fail on too (a level missing, a file, no right to pass), or 1
+// when the walk must decide.
+static int find_place_at_once(const char *path, size_t length, bool directory_wanted, confined_place &place)
+{
+#ifdef SYS_openat2
+    size_t start = root_path.size(), last = start;
+    if (length <= start)
+        return 1;
+    for (size_t at = start; at < length; at++)
+        if (path[at] == '/')
+            last = at + 1;
+    std::string directory(path + start, last - start), name(path + last, length - last);
+    if (name == ".." || directory.find("..") != std::string::npos)
+        return 1;
+    struct open_how how = {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    int opened = (int)syscall(SYS_openat2, root_directory, directory.empty() ? "." : directory.c_str(), &how,
+                              sizeof how);
+    if (opened < 0)
+        return errno == ENOENT || errno == ENOTDIR || errno == EACCES ? -1 : 1;
+    // A directory asked for through a link at its last level is the rule's to decide.
+    if (directory_wanted && level_is_link(opened, name.c_str())) {
+        close(opened);
+        return 1;
+    }
+    place.directory = opened;
+    place.name = name;
+    return 0;
+#else
+    (void)path, (void)length, (void)directory_wanted, (void)place;
+    return 1;
+#endif
+}
+
 int find_place(const char *path, confined_place &place)
 {
     size_t length = strlen(path);
@@ -430,6 +472,9 @@ int find_place(const char *path, confined_place &place)
     bool directory_wanted = length > root_path.size() && path[length - 1] == '/';
     while (length > root_path.size() && path[length - 1] == '/')
         length--;
+    int at_once = find_place_at_once(path, length, directory_wanted, place);
+    if (at_once <= 0)
+        return at_once;
     walked_directory walked;
     if (walk_at_root(walked) != 0)
         return -1;
