@@ -1,5 +1,5 @@
 // The whole engine install of a payload into fresh copies of an Arduino folder, every library
-// chosen: the median wall time over the rounds. With --keep the last round's folder stays, as
+// chosen, confined to the folder as every user's run is: the median wall time over the rounds. With --keep the last round's folder stays, as
 // <work folder>/installed/, for the verify benchmark.
 //   vantorix_install_bench <arduino folder> <work folder> <rounds> [--keep]
 #include <algorithm>
@@ -42,8 +42,9 @@ int main(int argc, char **argv)
         }
         // The whole run, as the command line and the window make it: its start and its end, which
         // puts the new files on the disk, included.
+        // Confined to the folder, as every user's run is.
         auto start = std::chrono::steady_clock::now();
-        if (begin_install(folder.c_str()) != 0) {
+        if (confine_run(folder.c_str()) != 0 || begin_install(folder.c_str()) != 0) {
             fprintf(stderr, "%s\n", error_text);
             return 1;
         }
@@ -53,6 +54,7 @@ int main(int argc, char **argv)
                 return 1;
             }
         end_install(folder.c_str());
+        end_run_confinement();
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (keep && round == rounds - 1) {
             std::string installed = std::string(argv[2]) + "/installed";

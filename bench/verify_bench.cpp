@@ -54,13 +54,16 @@ static int read_everything()
     return 0;
 }
 
+// As the command line's verify runs it: its file work confined to the folder.
 static int verify_finds_nothing(const char *folder)
 {
     std::vector<std::string> differences;
-    if (verify_install(folder, differences) != 0 || !differences.empty()) {
+    if (confine_run(folder) != 0 || verify_install(folder, differences) != 0 || !differences.empty()) {
         fprintf(stderr, "verify: %s\n", differences.empty() ? error_text : differences[0].c_str());
+        end_run_confinement();
         return -1;
     }
+    end_run_confinement();
     return 0;
 }
 
