@@ -11,7 +11,6 @@
 #include "install/placement.h"
 #include "install/safe_write.h"
 #include "payload/payload.h"
-#include "platform/archive_open.h"
 #include "platform/file_system.h"
 #include "recognize/recognize.h"
 
@@ -130,7 +129,7 @@ static int check_jar(writing_check &check, const std::string &jar, size_t size)
     if (file_status(whole, &status) == 0 && check_replaceable(check, jar, status.st_size, false) != 0)
         return -1;
     int error;
-    zip_t *archive = open_archive_for_reading(whole, 0, &error);
+    zip_t *archive = open_jar_for_reading(whole, 0, &error);
     if (archive == NULL) {
         set_error("Unable to open file \"%s\".", jar.c_str());
         return -1;

@@ -1,6 +1,7 @@
-// The editor's jar as a zip source of our own: libzip reads the jar through it and writes the
-// changed archive through a temporary file made as replace_file_contents makes one, with the
-// run's tag, the jar's permissions and owner, and on the disk before it takes the jar's place.
+// The editor's jar as a zip source of our own: libzip reads every jar the engine reads through it,
+// the uninstall's copies included, and writes a changed archive through a temporary file made as
+// replace_file_contents makes one, with the run's tag, the jar's permissions and owner, and on
+// the disk before it takes the jar's place.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -270,7 +271,8 @@ int close_changed_archive(zip_t *archive)
     return -1;
 }
 
-zip_t *open_archive_for_change(const char *path, int *error)
+// The jar through the windowed source, opened with flags (ZIP_RDONLY for a jar only read).
+static zip_t *open_windowed(const char *path, int flags, int *error)
 {
     jar_file *jar = (jar_file *)calloc(1, sizeof *jar);
     if (jar == NULL || strlen(path) >= sizeof jar->path) {
@@ -283,7 +285,7 @@ zip_t *open_archive_for_change(const char *path, int *error)
     zip_error_t opening;
     zip_error_init(&opening);
     zip_source_t *source = zip_source_function_create(jar_callback, jar, &opening);
-    zip_t *archive = source != NULL ? zip_open_from_source(source, 0, &opening) : NULL;
+    zip_t *archive = source != NULL ? zip_open_from_source(source, flags, &opening) : NULL;
     if (archive == NULL) {
         // Freeing the source frees the jar's state; without a source it is still ours.
         if (source != NULL)
@@ -294,4 +296,14 @@ zip_t *open_archive_for_change(const char *path, int *error)
     *error = zip_error_code_zip(&opening);
     zip_error_fini(&opening);
     return archive;
+}
+
+zip_t *open_archive_for_change(const char *path, int *error)
+{
+    return open_windowed(path, 0, error);
+}
+
+zip_t *open_jar_for_reading(const char *path, int flags, int *error)
+{
+    return open_windowed(path, flags | ZIP_RDONLY, error);
 }

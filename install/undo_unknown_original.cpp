@@ -12,7 +12,6 @@
 #include "install/placement.h"
 #include "install/safe_write.h"
 #include "payload/payload.h"
-#include "platform/archive_open.h"
 #include "platform/file_system.h"
 
 // The directory part of a jar member's name, "processing/app/" of "processing/app/Base.class".
@@ -123,7 +122,7 @@ static bool copy_is_release_jar(const char *arduino_dir, const std::string &path
     std::string copy = original_copy(path);
     int error;
     zip_t *archive = trust_record_entry(arduino_dir, copy.c_str()) == 0
-                         ? open_archive_for_reading((arduino_dir + copy).c_str(), ZIP_CHECKCONS, &error)
+                         ? open_jar_for_reading((arduino_dir + copy).c_str(), ZIP_CHECKCONS, &error)
                          : NULL;
     if (archive == NULL)
         return false;

@@ -109,7 +109,8 @@ static void remove_empty_directories(const char *arduino_dir, std::vector<std::s
         std::string target = arduino_dir + path;
         // What stands there now in place of a directory is not the add-on's.
         if (remove_directory(target.c_str()) == 0) {
-            if (found && detect_version(arduino_dir) != 1)
+            // Only a directory the recognition file names can take the release away, empty.
+            if (found && criteria_name_directory(path.c_str()) && detect_version(arduino_dir) != 1)
                 make_directory(target.c_str());
             continue;
         }

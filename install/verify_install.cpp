@@ -10,7 +10,6 @@
 #include "install/placement.h"
 #include "install/safe_write.h"
 #include "payload/payload.h"
-#include "platform/archive_open.h"
 #include "platform/file_system.h"
 #include "recognize/recognize.h"
 
@@ -33,7 +32,7 @@ static bool read_member(open_jar &jar, const std::string &path, const char *memb
         if (jar.archive != NULL)
             zip_discard(jar.archive);
         int error;
-        jar.archive = open_archive_for_reading(path.c_str(), 0, &error);
+        jar.archive = open_jar_for_reading(path.c_str(), 0, &error);
         jar.path = path;
         jar.tried = true;
     }

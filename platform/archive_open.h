@@ -2,8 +2,8 @@
 #pragma once
 #include <zip.h>
 
-// zip_open for a path as the C runtime takes it. libzip reads a narrow path as UTF-8 on Windows,
-// where the C runtime's is in the ANSI code page: there the path is converted first.
+// zip_open for reading, of a path as the C runtime takes it (links followed, as the system does),
+// read through a buffer of its own.
 zip_t *open_archive(const char *path, int flags, int *error);
 
 // zip_open for reading only, the archive opened as open_file_for_reading opens a file: never

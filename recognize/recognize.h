@@ -46,3 +46,7 @@ bool location_in_text(const unsigned char *text, size_t length, const char *key,
 // copy made without the places its relative links lead to does; link is then its path below the
 // folder.
 bool find_dangling_link(const char *folder, std::string &link);
+
+// True when the recognised release's recognition file has a "dir:" line that names relative (a
+// path below the folder, "/" at its end or not); also when no release is recognised now.
+bool criteria_name_directory(const char *relative);
