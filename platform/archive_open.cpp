@@ -33,7 +33,12 @@ static zip_t *open_from_bytes(void *bytes, size_t size, int flags, int *error)
 {
     zip_error_t opening;
     zip_error_init(&opening);
-    zip_source_t *source = zip_source_buffer_create(bytes, size, 1, &opening);
+    // An empty buffer is not the source's to free: libzip keeps no data for it.
+    if (size == 0) {
+        free(bytes);
+        bytes = NULL;
+    }
+    zip_source_t *source = zip_source_buffer_create(bytes, size, bytes != NULL ? 1 : 0, &opening);
     zip_t *archive = source != NULL ? zip_open_from_source(source, flags | ZIP_RDONLY, &opening) : NULL;
     if (source == NULL)
         free(bytes);
