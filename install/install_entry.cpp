@@ -11,7 +11,6 @@
 #include "recognize/recognize.h"
 
 int wrote_program_file;
-int entry_outcome;
 
 // Each planner gets its rule's location key (or null), the entry, the part of its name its test
 // gave and the libraries asked for, and fills in the placement.

@@ -23,8 +23,11 @@ static bool is_addon_line(const std::string &line)
 }
 
 // Lines end at CR LF, LF or a lone CR; the endings stay with their lines.
-static std::string expected_merge(const std::string &old, const std::string &list)
+static std::string expected_merge(std::string old, const std::string &list)
 {
+    // An earlier merge's result: the list it ends with goes whole, its lines that name no board too.
+    if (old.size() >= list.size() && old.compare(old.size() - list.size(), list.size(), list) == 0)
+        old.resize(old.size() - list.size());
     std::string kept;
     for (size_t at = 0; at < old.size();) {
         size_t end = old.find_first_of("\r\n", at);
