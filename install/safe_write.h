@@ -57,8 +57,9 @@ int report_unreadable(int cause, const char *first, const char *second);
 struct zip;
 struct zip *open_archive_for_change(const char *path, int *error);
 // The same source for a jar that is only read, opened with zip_open's flags (ZIP_CHECKCONS), as
-// open_archive_for_reading opens it: error takes ZIP_ER_OPEN when the file cannot be opened, with
-// the system's reason in errno.
+// open_file_for_reading opens a file (never through a link, and inside a confined run never
+// through one the run does not follow): error takes ZIP_ER_OPEN when the file cannot be opened,
+// with the system's reason in errno.
 struct zip *open_jar_for_reading(const char *path, int flags, int *error);
 // zip_close on such an archive: the new one is written beside the old one and renamed over it.
 // Returns 0, or -1 with the system's cause in errno (0 for none); the archive is then discarded

@@ -5,28 +5,6 @@
 #include <sys/stat.h>
 
 #include "platform/archive_open.h"
-#include "platform/file_system.h"
-
-// libzip seeks before nearly every read of its own, a few bytes on: a buffer of this size turns
-// most of them into moves within it.
-enum { ARCHIVE_BUFFER_SIZE = 64 * 1024 };
-
-// The archive read from file, which the archive owns from here (and closes, also on failure).
-static zip_t *open_from_file(FILE *file, int flags, int *error)
-{
-    setvbuf(file, NULL, _IOFBF, ARCHIVE_BUFFER_SIZE);
-    zip_error_t opening;
-    zip_error_init(&opening);
-    zip_source_t *source = zip_source_filep_create(file, 0, -1, &opening);
-    zip_t *archive = source != NULL ? zip_open_from_source(source, flags | ZIP_RDONLY, &opening) : NULL;
-    if (source == NULL)
-        fclose(file);
-    else if (archive == NULL)
-        zip_source_free(source);
-    *error = zip_error_code_zip(&opening);
-    zip_error_fini(&opening);
-    return archive;
-}
 
 // The archive from bytes of malloc's, which it owns from here. Returns it, or null with error.
 static zip_t *open_from_bytes(void *bytes, size_t size, int flags, int *error)
@@ -74,14 +52,4 @@ zip_t *open_archive(const char *path, int flags, int *error)
         return NULL;
     }
     return open_from_bytes(bytes, (size_t)size, flags, error);
-}
-
-zip_t *open_archive_for_reading(const char *path, int flags, int *error)
-{
-    FILE *file = open_file_for_reading(path);
-    if (file == NULL) {
-        *error = ZIP_ER_OPEN;
-        return NULL;
-    }
-    return open_from_file(file, flags, error);
 }

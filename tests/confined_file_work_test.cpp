@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "install/safe_write.h"
 #include "platform/archive_open.h"
 #include "platform/file_system.h"
 #include "tests/support/file_tree.h"
@@ -120,7 +121,7 @@ TEST(confined_file_work, a_directory_link_at_a_level_is_refused_and_nothing_outs
         {"lib, the jar opened as an archive", "lib", "outside/dir",
          [](auto a) {
              int error;
-             zip_t *archive = open_archive_for_reading((a + "lib/pde.jar").c_str(), 0, &error);
+             zip_t *archive = open_jar_for_reading((a + "lib/pde.jar").c_str(), 0, &error);
              if (archive != NULL)
                  zip_discard(archive);
              return archive != NULL ? 0 : -1;
@@ -185,7 +186,7 @@ TEST(confined_file_work, plain_levels_work_as_before)
     EXPECT_TRUE(S_ISREG(status.st_mode) && !link_status(status) && status.st_size == 23);
     write_archive(a + "lib/pde.jar");
     int error;
-    zip_t *archive = open_archive_for_reading((a + "lib/pde.jar").c_str(), ZIP_CHECKCONS, &error);
+    zip_t *archive = open_jar_for_reading((a + "lib/pde.jar").c_str(), ZIP_CHECKCONS, &error);
     ASSERT_NE(nullptr, archive) << error;
     EXPECT_EQ(1, zip_get_num_entries(archive, 0));
     zip_discard(archive);
