@@ -13,8 +13,10 @@ int write_entry(const char *base, const char *subdir, const char *relative, int 
     if (join_file_path(path, base, subdir, relative) != 0)
         return -1;
     // The file's own directory: ensure_dir_within makes each missing level above it, top down.
+    // Only relative's levels are sure to be "/"-separated: base may be the system's own spelling.
+    const char *last_slash = strrchr(relative, '/');
+    size_t length = strlen(base) + strlen(subdir) + (last_slash != NULL ? (size_t)(last_slash - relative) + 1 : 0);
     char directory[PATH_SIZE];
-    size_t length = (size_t)(strrchr(path, '/') - path) + 1;
     memcpy(directory, path, length);
     directory[length] = '\0';
     if (ensure_dir_within(directory, base) != 0)
