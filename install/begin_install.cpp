@@ -13,6 +13,9 @@
 #include "recognize/recognize.h"
 
 static int lock_handle = -1;
+// The record as the run read it under its lock and wrote it since, from its tag on.
+static install_record run_record;
+static bool run_record_known;
 
 // Every file that an install of any libraries writes through a temporary file, and the copy it
 // may keep of each file it replaces or deletes; the record's own temporary files go with
@@ -74,9 +77,8 @@ int lock_record_folder(const char *arduino_dir)
     return 0;
 }
 
-int take_new_tag(const char *arduino_dir)
+int take_new_tag(const char *arduino_dir, install_record &record)
 {
-    install_record record;
     if (read_record(arduino_dir, record) != 0)
         return -1;
     // A run killed while it wrote its first tag into the record left the record's temporary file
@@ -118,8 +120,14 @@ int begin_install(const char *arduino_dir)
     }
     // What earlier runs created and the user changed since is found once this run is recorded:
     // without a record, the record then names the add-on's files found, changed ones included.
-    if (take_new_tag(arduino_dir) != 0 || record_changes(arduino_dir, plan) != 0 ||
-        keep_changed_files(arduino_dir, plan) != 0 || register_uninstall_entry(arduino_dir) != 0) {
+    run_record_known = false;
+    if (take_new_tag(arduino_dir, run_record) != 0) {
+        end_install(arduino_dir);
+        return -1;
+    }
+    run_record_known = true;
+    if (record_changes(arduino_dir, plan, run_record) != 0 || keep_changed_files(arduino_dir, plan, run_record) != 0 ||
+        register_uninstall_entry(arduino_dir) != 0) {
         end_install(arduino_dir);
         return -1;
     }
@@ -142,8 +150,10 @@ void end_install(const char *arduino_dir)
     char message[sizeof error_text];
     memcpy(message, error_text, sizeof message);
     int cause = error_cause;
+    // The record as the run last wrote it; read again only where the run never had it.
     install_record record;
-    bool recorded = read_record(arduino_dir, record) == 0;
+    bool recorded = run_record_known ? (record = run_record, true) : read_record(arduino_dir, record) == 0;
+    run_record_known = false;
     // What the run made new is put on the disk once, here, rather than file by file; where the
     // system keeps that from the user, file by file after all.
     if (make_volume_durable(arduino_dir) != 0 && recorded)

@@ -70,15 +70,17 @@ int lock_record_folder(const char *arduino_dir);
 void unlock_record_folder();
 
 // Takes a new tag for the run's temporary files, on the disk in the record before any file is made
-// under it, and removes what runs with the earlier tags left. Under the lock. Returns 0, or -1
-// with a message.
-int take_new_tag(const char *arduino_dir);
+// under it, and removes what runs with the earlier tags left. Under the lock; record takes the
+// record as read there and written since: the run reads it no more. Returns 0, or -1 with a
+// message.
+int take_new_tag(const char *arduino_dir, install_record &record);
 
 // Adds to the record, before a run's first entry, what the run's plan will create and a copy of
 // what it will replace or delete that no earlier run recorded. Returns 0, or -1 with a message;
 // the folder outside the record is then unchanged.
+// record is the record as it stands on the disk, and stays so at each of its writes.
 struct placement;
-int record_changes(const char *arduino_dir, const std::vector<placement> &plan);
+int record_changes(const char *arduino_dir, const std::vector<placement> &plan, install_record &record);
 
 // What an uninstall does with an original recorded as unknown, at path: its copy put back
 // (UNKNOWN_RESTORE_COPY, when the copy is not the add-on's), the add-on's part taken out of it

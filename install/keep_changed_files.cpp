@@ -52,12 +52,9 @@ static int keep_users_version(const char *arduino_dir, const std::string &bytes,
     return 0;
 }
 
-int keep_changed_files(const char *arduino_dir, std::vector<placement> &plan)
+int keep_changed_files(const char *arduino_dir, std::vector<placement> &plan, const install_record &record)
 {
     changed_files.clear();
-    install_record record;
-    if (read_record(arduino_dir, record) != 0)
-        return -1;
     std::map<std::string, std::set<std::string>> forms;
     for (const recorded_file &file : record.files)
         forms[file.path].insert(file.form);

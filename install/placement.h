@@ -91,7 +91,8 @@ bool holds_addon(const char *arduino_dir, const std::vector<placement> &plan);
 // Finds the run's files that an earlier install created and the user changed since, into
 // changed_files: their placements become skips, or, with replace_changed_files, the user's
 // version is first copied beside each. Returns 0, or -1 with a message.
-int keep_changed_files(const char *arduino_dir, std::vector<placement> &plan);
+struct install_record;
+int keep_changed_files(const char *arduino_dir, std::vector<placement> &plan, const install_record &record);
 
 // The value of a location key for the recognised release, or null with a message when its
 // location file has none.

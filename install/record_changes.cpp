@@ -189,11 +189,9 @@ static install_record with_added(install_record record, const install_record &ad
     return record;
 }
 
-int record_changes(const char *arduino_dir, const std::vector<placement> &plan)
+int record_changes(const char *arduino_dir, const std::vector<placement> &plan, install_record &on_disk)
 {
-    install_record record;
-    if (read_record(arduino_dir, record) != 0)
-        return -1;
+    install_record record = on_disk;
     // Copies a killed run began are made again.
     record.copying.clear();
     record_changes_state state;
@@ -241,9 +239,14 @@ int record_changes(const char *arduino_dir, const std::vector<placement> &plan)
         copying.copying = state.copies;
         if (write_record(arduino_dir, copying) != 0)
             return -1;
+        on_disk = copying;
     }
     for (const std::string &path : state.copies)
         if (keep_original(arduino_dir, path, state.originals_unknown) != 0)
             return -1;
-    return write_record(arduino_dir, with_added(record, state.added));
+    install_record added = with_added(record, state.added);
+    if (write_record(arduino_dir, added) != 0)
+        return -1;
+    on_disk = added;
+    return 0;
 }

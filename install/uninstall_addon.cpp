@@ -284,7 +284,10 @@ static bool holds_addon_files(const char *arduino_dir)
 // kill leaves nothing a rerun does not know of. Returns 0, or -1 with a message.
 static int record_found_addon(const char *arduino_dir)
 {
-    return take_new_tag(arduino_dir) != 0 ? -1 : record_changes(arduino_dir, plan_install(EVERY_LIBRARY));
+    install_record record;
+    if (take_new_tag(arduino_dir, record) != 0)
+        return -1;
+    return record_changes(arduino_dir, plan_install(EVERY_LIBRARY), record);
 }
 
 int uninstall_addon(const char *arduino_dir, uninstall_outcome &outcome)
