@@ -156,7 +156,6 @@ int install_command(int argc, char **argv)
     int status = install_arguments(argc, argv, folder, true);
     if (status != 0)
         return status;
-    status = install_run(folder);
-    end_run_confinement();
-    return status;
+    // The run ends the confinement install_arguments began, with its own.
+    return install_run(folder);
 }

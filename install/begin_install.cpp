@@ -110,12 +110,10 @@ int begin_install(const char *arduino_dir)
 {
     std::vector<placement> &plan = plan_run();
     changed_files.clear();
-    if (check_before_writing(arduino_dir, plan) != 0) {
+    if (confine_run(arduino_dir) != 0 || check_before_writing(arduino_dir, plan) != 0 ||
+        lock_record_folder(arduino_dir) != 0) {
         forget_run_plan();
-        return -1;
-    }
-    if (lock_record_folder(arduino_dir) != 0) {
-        forget_run_plan();
+        end_run_confinement();
         return -1;
     }
     // What earlier runs created and the user changed since is found once this run is recorded:
@@ -144,8 +142,10 @@ static void make_created_files_durable(const char *arduino_dir, const install_re
 void end_install(const char *arduino_dir)
 {
     forget_run_plan();
-    if (lock_handle < 0)
+    if (lock_handle < 0) {
+        end_run_confinement();
         return;
+    }
     // The run's own failure is the one to report, not one of the clearing up.
     char message[sizeof error_text];
     memcpy(message, error_text, sizeof message);
@@ -165,6 +165,7 @@ void end_install(const char *arduino_dir)
     }
     run_temporary_tag[0] = '\0';
     unlock_record_folder();
+    end_run_confinement();
     memcpy(error_text, message, sizeof message);
     error_cause = cause;
 }

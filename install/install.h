@@ -38,7 +38,9 @@ int join_path(char path[PATH_SIZE], const char *first, const char *second, const
 int write_entry(const char *base, const char *subdir, const char *relative, int index);
 
 // An install run: begin_install before the first entry, end_install after the last or after the
-// failing one, by the window and the command line alike. begin_install places every entry for the
+// failing one, by the window and the command line alike. begin_install confines the run's file
+// work to arduino_dir (as confine_run does) until end_install, or its own failure, ends it; it
+// places every entry for the
 // recognised release and the chosen libraries, checks that every write the run will make can be
 // made now (writing nothing when one cannot), takes the folder's lock, refused while another run
 // holds it, removes the temporary files that an earlier run, killed before its end, left, and

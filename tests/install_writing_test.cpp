@@ -311,7 +311,8 @@ TEST(begin_install, refuses_with_the_first_placement_in_payload_order_that_fails
     };
     // The first placement writes below "hardware/"; "cores/binary.h" lies in no core's directory.
     const Case cases[] = {
-        {"the folder gone since its recognition", false, true, "Directory \"@\" does not exist!"},
+        // The run confines its file work to the folder first, which then cannot be opened.
+        {"the folder gone since its recognition", false, true, "Unable to open the Arduino folder \"@\"."},
 #ifdef __linux__
         {"an entry with no place before a directory that cannot be made", true, false,
          "The core file \"cores/binary.h\" lies in no core's directory below \"cores/\"."},

@@ -78,10 +78,9 @@ void start_install(Fl_Widget *, void *)
     // The advice must be this run's: a folder that cannot be opened sets neither of these.
     refusal_kind = REFUSED_OTHER;
     wrote_program_file = 0;
-    // Nothing is written before begin_install succeeds: a refusal can be tried again.
-    // From here the run's file work stays inside the folder, with its owner's rights.
-    if (confine_run(install_dir) != 0 || begin_install(install_dir) != 0) {
-        end_run_confinement();
+    // Nothing is written before begin_install succeeds: a refusal can be tried again. From
+    // there to end_install the run's file work stays inside the folder, with its owner's rights.
+    if (begin_install(install_dir) != 0) {
         Fl::add_timeout(0.1, show_install_refusal, NULL);
         return;
     }
@@ -109,7 +108,6 @@ void install_step(void *)
 void show_install_error(void *)
 {
     end_install(install_dir);
-    end_run_confinement();
     install_running = 0;
     copy_cancel_button->activate();
     set_text(copy_status_label, "ERROR !!!");
@@ -216,7 +214,6 @@ static void show_start_line()
 void finish_install(void *)
 {
     end_install(install_dir);
-    end_run_confinement();
     show_start_line();
     show_kept_files();
     install_running = 0;
