@@ -6,12 +6,17 @@
 #include "install/placement.h"
 #include "payload/payload.h"
 
+bool equals_entry(const std::string &bytes, int index)
+{
+    return bytes.size() == payload_size[index] && memcmp(bytes.data(), payload_data[index], bytes.size()) == 0;
+}
+
 // Whether bytes are the payload entry's, by size and cksum. Equal bytes need no sums.
 bool holds_entry(const std::string &bytes, int index)
 {
     if (bytes.size() != payload_size[index])
         return false;
-    if (memcmp(bytes.data(), payload_data[index], bytes.size()) == 0)
+    if (equals_entry(bytes, index))
         return true;
     return record_form(bytes.data(), bytes.size()) == record_form(payload_data[index], payload_size[index]);
 }

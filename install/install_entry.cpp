@@ -180,8 +180,7 @@ static int written(int result)
 static int write_unless_in_place(const char *arduino_dir, const placement &place)
 {
     std::string path = arduino_dir + place.path, bytes;
-    if (read_plain_file(path.c_str(), bytes) == 0 && bytes.size() == payload_size[place.entry] &&
-        memcmp(bytes.data(), payload_data[place.entry], bytes.size()) == 0) {
+    if (read_plain_file(path.c_str(), bytes) == 0 && equals_entry(bytes, place.entry)) {
         entry_outcome = ENTRY_UNCHANGED;
         return 0;
     }

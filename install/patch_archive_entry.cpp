@@ -3,6 +3,8 @@
 #include <string.h>
 #include <zip.h>
 
+#include <string>
+
 #include "install/install.h"
 #include "install/placement.h"
 #include "install/safe_write.h"
@@ -19,28 +21,6 @@ static bool named_twice(zip_t *archive, zip_int64_t found, const char *member)
             return true;
     }
     return false;
-}
-
-// Whether the member at found holds exactly the entry's bytes.
-static bool holds_entry_bytes(zip_t *archive, zip_int64_t found, int index)
-{
-    zip_stat_t status;
-    if (zip_stat_index(archive, (zip_uint64_t)found, 0, &status) != 0 || (status.valid & ZIP_STAT_SIZE) == 0 ||
-        status.size != payload_size[index])
-        return false;
-    zip_file_t *file = zip_fopen_index(archive, (zip_uint64_t)found, 0);
-    if (file == NULL)
-        return false;
-    char buffer[65536];
-    zip_uint64_t at = 0;
-    bool same = true;
-    while (same && at < status.size) {
-        zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
-        same = got > 0 && memcmp(buffer, payload_data[index] + at, (size_t)got) == 0;
-        at += got > 0 ? (zip_uint64_t)got : 0;
-    }
-    zip_fclose(file);
-    return same && at == status.size;
 }
 
 int patch_archive_entry(const char *arduino_dir, const char *jar, const char *member, int index)
@@ -63,7 +43,9 @@ int patch_archive_entry(const char *arduino_dir, const char *jar, const char *me
     }
     zip_int64_t found = zip_name_locate(archive, member, 0);
     // The jar is written anew only for a class it does not hold yet as the add-on's.
-    if (found >= 0 && !named_twice(archive, found, member) && holds_entry_bytes(archive, found, index)) {
+    std::string bytes;
+    if (found >= 0 && !named_twice(archive, found, member) && read_jar_member(archive, member, bytes) &&
+        equals_entry(bytes, index)) {
         zip_source_free(source);
         zip_discard(archive);
         entry_outcome = ENTRY_UNCHANGED;

@@ -78,8 +78,9 @@ int check_before_writing(const char *arduino_dir, const std::vector<placement> &
 // entries. Returns 0, or -1 with a message and the reason in errno, EBUSY when another program holds it.
 int check_changeable(const char *arduino_dir, const std::string &path);
 
-// Whether bytes are payload entry index's.
+// Whether bytes are payload entry index's; equals_entry only byte for byte, as a rerun leaves them.
 bool holds_entry(const std::string &bytes, int index);
+bool equals_entry(const std::string &bytes, int index);
 // The bytes of the jar's member of that name; false when it has none or it cannot be read.
 struct zip;
 bool read_jar_member(struct zip *archive, const char *member, std::string &bytes);

@@ -135,15 +135,23 @@ const char *link_refusal_summary()
     return summary;
 }
 
-int refuse_link_at(const char *arduino_dir, const char *relative)
+// Whether relative, below arduino_dir, is a link itself; level is relative without its closing
+// "/", path the whole of it: without that "/" the status is the link's own.
+static bool is_link_at(const char *arduino_dir, const char *relative, std::string &level, char path[PATH_SIZE])
 {
-    std::string level(relative);
+    level = relative;
     while (!level.empty() && level.back() == '/')
         level.pop_back();
-    // Without its "/" the status is the link's own.
-    char path[PATH_SIZE];
     struct stat status;
-    if (join_path(path, arduino_dir, level.c_str(), "") != 0 || file_status(path, &status) != 0 || !link_status(status))
+    return join_path(path, arduino_dir, level.c_str(), "") == 0 && file_status(path, &status) == 0 &&
+           link_status(status);
+}
+
+int refuse_link_at(const char *arduino_dir, const char *relative)
+{
+    std::string level;
+    char path[PATH_SIZE];
+    if (!is_link_at(arduino_dir, relative, level, path))
         return 0;
     say_link_at(level.c_str());
     return -1;
@@ -151,13 +159,9 @@ int refuse_link_at(const char *arduino_dir, const char *relative)
 
 int refuse_unfollowed_link(const char *arduino_dir, const char *relative)
 {
-    std::string level(relative);
-    while (!level.empty() && level.back() == '/')
-        level.pop_back();
+    std::string level;
     char path[PATH_SIZE];
-    struct stat status;
-    if (join_path(path, arduino_dir, level.c_str(), "") != 0 || file_status(path, &status) != 0 ||
-        !link_status(status) || reachable_directory(path))
+    if (!is_link_at(arduino_dir, relative, level, path) || reachable_directory(path))
         return 0;
     const char *refused = refused_level_below();
     if (refused == NULL || level != refused || describe_link_refusal() != 0)

@@ -6,7 +6,6 @@
 #include <string.h>
 #include <sys/fsuid.h>
 #include <sys/syscall.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>

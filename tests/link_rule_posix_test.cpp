@@ -161,31 +161,7 @@ protected:
     {
         if (!as_nobody)
             return run_cli(arguments, row);
-        std::vector<std::string> words = {nobodys_program};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char *> argv;
-        for (std::string &word : words)
-            argv.push_back(&word[0]);
-        argv.push_back(NULL);
-        std::string out = row + "cli.out", err = row + "cli.err";
-        pid_t child = fork();
-        if (child == 0) {
-            int out_file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int err_file = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out_file < 0 || err_file < 0 || dup2(out_file, STDOUT_FILENO) < 0 ||
-                dup2(err_file, STDERR_FILENO) < 0 || setgroups(0, NULL) != 0 || setgid(nobody->pw_gid) != 0 ||
-                setuid(nobody->pw_uid) != 0)
-                _exit(99);
-            execv(argv[0], argv.data());
-            _exit(98);
-        }
-        program_run done = {-1, "", ""};
-        int status;
-        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-            done.status = WEXITSTATUS(status);
-        done.out = read_file(out);
-        done.err = read_file(err);
-        return done;
+        return run_program_as(*nobody, nobodys_program, arguments, row);
     }
 
     // The run refused before its first write, saying refusal: nothing in the row changed, and
